@@ -1,0 +1,140 @@
+// The program entry: command line, console and frame-buffer device, prologue, start-up
+// status lines, the show and the teardown. One thread, one straight run.
+#include "demo.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "devices.h"
+
+char TXT_Display[10] = "/dev/tty1";
+FILE* txt_disp = nullptr;
+FILE* Frame_Buffer = nullptr;
+char* String = nullptr;
+
+namespace {
+
+// The integer conversion of "%i": optional white space and sign, then decimal, octal after a
+// leading 0, or hexadecimal after a leading 0x; it stops at the first character that does not
+// fit. An argument that does not begin with a number leaves *value as it was. Values beyond
+// the 32-bit range saturate (and are then refused when the frame is created).
+void convert_i(const char* text, int32_t* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 0);
+    if (end == text) {
+        return;
+    }
+    if (v > INT32_MAX) {
+        *value = INT32_MAX;
+    } else if (v < INT32_MIN) {
+        *value = INT32_MIN;
+    } else {
+        *value = static_cast<int32_t>(v);
+    }
+}
+
+// Copies the prologue to the console in chunks: everything up to and including the next
+// newline, at most STRING_LEN - 1 bytes. Bytes travel as data, never as a format, and the
+// chunk length is counted, so NUL and other binary bytes arrive too.
+void copy_prologue(FILE* src, FILE* console) {
+    for (;;) {
+        size_t n = 0;
+        int c = 0;
+        while (n < STRING_LEN - 1 && (c = std::fgetc(src)) != EOF) {
+            String[n++] = static_cast<char>(c);
+            if (c == '\n') {
+                break;
+            }
+        }
+        String[n] = '\0';
+        if (n == 0) {
+            return;
+        }
+        std::fwrite(String, 1, n, console);
+        if (c == EOF) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int demo_main(int args, char** arg) {
+    int32_t Screen_Width = 1680;
+    int32_t Screen_Height = 1050;
+
+    if (args == 2) {
+        if (std::strcmp(arg[1], "-h") == 0 || std::strcmp(arg[1], "-help") == 0) {
+            std::puts("command -D xres yres");
+            return EXIT_SUCCESS;
+        }
+        return EXIT_FAILURE;
+    }
+    if (args == 4 && (std::strcmp(arg[1], "-D") == 0 || std::strcmp(arg[1], "-d") == 0)) {
+        convert_i(arg[2], &Screen_Width);
+        convert_i(arg[3], &Screen_Height);
+        std::printf("New resolution %ix%i\n", Screen_Width, Screen_Height);
+    }
+
+    txt_disp = std::fopen(fbdemo_console_path(), "wt");
+    std::printf("Status:");
+    if (txt_disp == nullptr) {
+        std::printf("fopen %s [" RED "FAIL" RESET "]\n", TXT_Display);
+        return EXIT_FAILURE;
+    }
+    std::printf("fopen %s [" GREEN "PASS" RESET "]\n", TXT_Display);
+
+    Frame_Buffer = fbdemo_open_framebuffer();
+    if (Frame_Buffer == nullptr) {
+        std::puts("fopen /dev/fb0 [" RED "FAIL" RESET "]");
+        std::fclose(txt_disp);
+        txt_disp = nullptr;
+        return EXIT_FAILURE;
+    }
+    std::puts("fopen /dev/fb0 [" GREEN "PASS" RESET "]");
+
+    String = static_cast<char*>(std::malloc(STRING_LEN));
+    if (String == nullptr) {
+        std::puts("String buffer allocation [" RED "FAIL" RESET "]");
+        return EXIT_FAILURE;
+    }
+    std::puts("String buffer allocation [" GREEN "PASS" RESET "]");
+
+    FILE* src = std::fopen("Prologue.txt", "rt");
+    if (src != nullptr) {
+        std::puts("Read Prologue.txt [ " GREEN "PASS" RESET " ]");
+        std::printf("Displaying Prologue.txt [ ONGOING ]\r");
+        copy_prologue(src, txt_disp);
+        std::fclose(src);
+        std::puts("Displaying Prologue.txt [ " GREEN "COMPLETE" RESET " ]");
+    } else {
+        std::puts("Read Prologue.txt [ " RED "FAILED" RESET " ]");
+    }
+
+    Init_SinTable();
+    gfx_init_display(txt_disp);
+    std::fclose(txt_disp);
+    txt_disp = nullptr;
+
+    bitmap* Frame_bitmap = gfx_create_buffer(Screen_Width, Screen_Height);
+    if (Frame_bitmap == nullptr) {
+        std::puts("Frame_bitmap allocation [" RED "FAIL" RESET "]");
+        return EXIT_FAILURE;
+    }
+
+    // The show sequence plays here.
+    bitmap* Welcome_bitmap = nullptr;
+    bitmap* Ending_bitmap = nullptr;
+    bitmap* Tiles_bitmap = nullptr;
+
+    gfx_free_bitmap(Frame_bitmap);
+    gfx_free_bitmap(Ending_bitmap);
+    gfx_free_bitmap(Welcome_bitmap);
+    gfx_free_bitmap(Tiles_bitmap);
+    std::fclose(Frame_Buffer);
+    Frame_Buffer = nullptr;
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,143 @@
+// Copies between bitmaps: plain, scaled with a colour key or an alpha key, blended, dimmed.
+// Scale steps are 10-bit fixed point (1024 = one source pixel per destination pixel) and
+// every division truncates toward zero.
+#include <cstdint>
+
+#include "gfx_blit_variants.h"
+#include "gfx_cpu.h"
+#include "gfx_lib.h"
+
+namespace {
+inline int32_t* row_of(const bitmap* b, int32_t y) {
+    return b->pBitmap + static_cast<intptr_t>(y) * b->buffer_width;
+}
+inline uint32_t alpha_of(int32_t p) { return static_cast<uint32_t>(p) >> 24; }
+}  // namespace
+
+void gfx_bitmap_copy(bitmap* src, bitmap* dst) {
+    for (int32_t y = 0; y < dst->height; y++) {
+        const int32_t* s = row_of(src, y);
+        int32_t* d = row_of(dst, y);
+        for (int32_t x = 0; x < dst->width; x++) {
+            d[x] = s[x];
+        }
+    }
+}
+
+// Nearest-pixel scaling: destination (x, y) samples source (x * dx / 1024, y * dy / 1024),
+// the positions kept as running sums, so (0, 0) samples (0, 0) and no index reaches the size.
+void gfx_bitmap_copy_scaling(bitmap src, bitmap dst) {
+    if (dst.width <= 0 || dst.height <= 0) {
+        return;
+    }
+    const int32_t dx = (src.width * 1024) / dst.width;
+    const int32_t dy = (src.height * 1024) / dst.height;
+    int32_t sy = 0;
+    for (int32_t y = 0; y < dst.height; y++, sy += dy) {
+        const int32_t* s = row_of(&src, sy / 1024);
+        int32_t* d = row_of(&dst, y);
+        int32_t sx = 0;
+        for (int32_t x = 0; x < dst.width; x++, sx += dx) {
+            const int32_t k = s[sx / 1024] & 0x00FFFFFF;
+            if (k != src.color_key) {
+                d[x] = k;
+            }
+        }
+    }
+}
+
+void gfx_bitmap_copy_scaling_with_key(bitmap* src, bitmap* dst) {
+    if (dst->width <= 0 || dst->height <= 0) {
+        return;
+    }
+    const int32_t dx = (src->width * 1024) / dst->width;
+    const int32_t dy = (src->height * 1024) / dst->height;
+    int32_t sy = 0;
+    for (int32_t y = 0; y < dst->height; y++, sy += dy) {
+        const int32_t* s = row_of(src, sy / 1024);
+        int32_t* d = row_of(dst, y);
+        int32_t sx = 0;
+        for (int32_t x = 0; x < dst->width; x++, sx += dx) {
+            const int32_t p = s[sx / 1024];
+            if (alpha_of(p) == 0xFF) {
+                d[x] = p;
+            }
+        }
+    }
+}
+
+void gfx_bitmap_copy_with_alpha(bitmap* src, bitmap* dst) {
+    for (int32_t y = 0; y < dst->height; y++) {
+        gfx_alfa_line(row_of(src, y), dst->width, row_of(dst, y));
+    }
+}
+
+// out = (a * s + (255 - a) * d) >> 8 per colour channel; the result is always opaque.
+// Opaque source pixels are copied and transparent ones skipped, with no multiplication.
+void gfx_alfa_line(int32_t* src_line, int32_t width, int32_t* dst_line) {
+    for (int32_t i = 0; i < width; i++) {
+        const uint32_t s = static_cast<uint32_t>(src_line[i]);
+        const uint32_t a = s >> 24;
+        if (a == 255) {
+            dst_line[i] = static_cast<int32_t>(s);
+        } else if (a != 0) {
+            const uint32_t d = static_cast<uint32_t>(dst_line[i]);
+            const uint32_t na = 255 - a;
+            const uint32_t r = (a * ((s >> 16) & 0xFF) + na * ((d >> 16) & 0xFF)) >> 8;
+            const uint32_t g = (a * ((s >> 8) & 0xFF) + na * ((d >> 8) & 0xFF)) >> 8;
+            const uint32_t b = (a * (s & 0xFF) + na * (d & 0xFF)) >> 8;
+            dst_line[i] = static_cast<int32_t>(0xFF000000u | (r << 16) | (g << 8) | b);
+        }
+    }
+}
+
+// The lane rule of the vector blend, written plainly: whole groups of 8 pixels, no
+// shortcuts, the destination's alpha kept, the last width % 8 pixels untouched.
+void gfx_alfa_line_neon_C(const int32_t* src_line, int32_t width, int32_t* dst_line) {
+    const int32_t n = width / 8;
+    for (int32_t i = 0; i < n * 8; i++) {
+        const uint32_t s = static_cast<uint32_t>(src_line[i]);
+        const uint32_t d = static_cast<uint32_t>(dst_line[i]);
+        const uint32_t a = s >> 24;
+        const uint32_t na = 255 - a;
+        const uint32_t r = (a * ((s >> 16) & 0xFF) + na * ((d >> 16) & 0xFF)) >> 8;
+        const uint32_t g = (a * ((s >> 8) & 0xFF) + na * ((d >> 8) & 0xFF)) >> 8;
+        const uint32_t b = (a * (s & 0xFF) + na * (d & 0xFF)) >> 8;
+        dst_line[i] = static_cast<int32_t>((d & 0xFF000000u) | (r << 16) | (g << 8) | b);
+    }
+}
+
+void gfx_alfa_line_neon(int32_t* src_line, int32_t width, int32_t* dst_line) {
+#if defined(FBDEMO_HAVE_NEON)
+    if (gfx_use_neon()) {
+        gfx_alfa_line_neon_NEON(src_line, width, dst_line);
+        return;
+    }
+#endif
+    gfx_alfa_line_neon_C(src_line, width, dst_line);
+}
+
+// Each colour channel of every non-zero pixel is lowered by dimm_value, not below 0; the
+// alpha byte stays. A negative dimm_value is treated as 0 (the pixels are left as they are),
+// so no channel can grow into its neighbour.
+void gfx_dimm_buffer(bitmap* buffer, int32_t dimm_value) {
+    if (dimm_value <= 0) {
+        return;
+    }
+    for (int32_t y = 0; y < buffer->height; y++) {
+        int32_t* p = row_of(buffer, y);
+        for (int32_t x = 0; x < buffer->width; x++, p++) {
+            const uint32_t v = static_cast<uint32_t>(*p);
+            if (v == 0) {
+                continue;
+            }
+            const int32_t r = static_cast<int32_t>((v >> 16) & 0xFF);
+            const int32_t g = static_cast<int32_t>((v >> 8) & 0xFF);
+            const int32_t b = static_cast<int32_t>(v & 0xFF);
+            const uint32_t nr = r >= dimm_value ? static_cast<uint32_t>(r - dimm_value) : 0;
+            const uint32_t ng = g >= dimm_value ? static_cast<uint32_t>(g - dimm_value) : 0;
+            const uint32_t nb = b >= dimm_value ? static_cast<uint32_t>(b - dimm_value) : 0;
+            *p = static_cast<int32_t>((v & 0xFF000000u) | (nr << 16) | (ng << 8) | nb);
+        }
+    }
+}
