@@ -23,3 +23,26 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
 }  // namespace fbtest
+
+#include <utility>
+#include <vector>
+
+namespace fbtest {
+
+struct RunResult {
+    int exit_code = -1;   // the program's exit status, or -1 when it was killed by a signal
+    int signal = 0;       // the signal that ended it, or 0
+    std::string out;      // everything it wrote to standard output
+    std::string err;      // everything it wrote to standard error
+};
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// Runs a program as a user would: in directory cwd, with the environment of the tests plus
+// the given variables (an empty value removes a variable), with stdin_data on its standard
+// input (then end of file). Blocks until it ends.
+RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
+                      const std::string& cwd, const Env& env = {},
+                      const std::string& stdin_data = "");
+
+}  // namespace fbtest

@@ -1,0 +1,105 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "test_support.h"
+
+namespace fbtest {
+
+RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
+                      const std::string& cwd, const Env& env, const std::string& stdin_data) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+            close(fd);
+        }
+        if (chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        for (const auto& [name, value] : env) {
+            if (value.empty()) {
+                unsetenv(name.c_str());
+            } else {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(bin.c_str()));
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    signal(SIGPIPE, SIG_IGN);
+
+    RunResult r;
+    size_t written = 0;
+    int in_fd = in_pipe[1];
+    if (stdin_data.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    }
+    bool out_open = true, err_open = true;
+    char buf[65536];
+    while (out_open || err_open) {
+        pollfd fds[3];
+        int n = 0;
+        int out_i = -1, err_i = -1, in_i = -1;
+        if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_i = n++; }
+        if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_i = n++; }
+        if (in_fd >= 0) { fds[n] = {in_fd, POLLOUT, 0}; in_i = n++; }
+        if (poll(fds, n, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (out_i >= 0 && fds[out_i].revents) {
+            const ssize_t k = read(out_pipe[0], buf, sizeof buf);
+            if (k <= 0) out_open = false; else r.out.append(buf, static_cast<size_t>(k));
+        }
+        if (err_i >= 0 && fds[err_i].revents) {
+            const ssize_t k = read(err_pipe[0], buf, sizeof buf);
+            if (k <= 0) err_open = false; else r.err.append(buf, static_cast<size_t>(k));
+        }
+        if (in_i >= 0 && fds[in_i].revents) {
+            const ssize_t k = write(in_fd, stdin_data.data() + written, stdin_data.size() - written);
+            if (k > 0) written += static_cast<size_t>(k);
+            if (k <= 0 || written == stdin_data.size()) { close(in_fd); in_fd = -1; }
+        }
+    }
+    if (in_fd >= 0) close(in_fd);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        r.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        r.signal = WTERMSIG(status);
+    }
+    return r;
+}
+
+}  // namespace fbtest
