@@ -10,37 +10,16 @@
 #include <vector>
 
 #include "gfx_lib.h"
+#include "test_bitmaps.h"
 
 namespace {
 
-struct BitmapDeleter {
-    void operator()(bitmap* b) const { gfx_free_bitmap(b); }
-};
-using BitmapPtr = std::unique_ptr<bitmap, BitmapDeleter>;
-
-BitmapPtr make_bitmap(int32_t w, int32_t h) {
-    BitmapPtr b(gfx_create_buffer(w, h));
-    if (b == nullptr) {
-        throw std::bad_alloc();
-    }
-    return b;
-}
-
-using Pixel = std::pair<int32_t, int32_t>;  // (x, y)
-using PixelSet = std::set<Pixel>;
-
-// The pixels of b that are not 0.
-PixelSet set_pixels(const bitmap* b) {
-    PixelSet s;
-    for (int32_t y = 0; y < b->height; y++) {
-        for (int32_t x = 0; x < b->width; x++) {
-            if (b->pBitmap[y * b->buffer_width + x] != 0) {
-                s.insert({x, y});
-            }
-        }
-    }
-    return s;
-}
+using fbtest::BitmapPtr;
+using fbtest::make_bitmap;
+using fbtest::Pixel;
+using fbtest::PixelSet;
+using fbtest::row_words;
+using fbtest::set_pixels;
 
 // Columns xa..xb of row y.
 PixelSet span(int32_t y, int32_t xa, int32_t xb) {
@@ -67,11 +46,6 @@ PixelSet diagonal_19() {
         s.insert({k, k});
     }
     return s;
-}
-
-std::vector<int32_t> row_of(const bitmap* b, int32_t y) {
-    const int32_t* p = b->pBitmap + y * b->buffer_width;
-    return {p, p + b->width};
 }
 
 constexpr int32_t kColor = static_cast<int32_t>(0xFF0000C0u);
@@ -232,7 +206,7 @@ TEST(DrawLine, ClippedToASmallBitmapLikeTheUnboundedLine) {
             gfx_draw_line(big.get(), x1, y1, x2, y2, color);
         }
         for (int32_t y = 0; y < kH; y++) {
-            ASSERT_EQ(row_of(small.get(), y), row_of(window.get(), y))
+            ASSERT_EQ(row_words(small.get(), y), row_words(window.get(), y))
                 << (dots ? "dots " : "line ") << "(" << x1 - kOx << "," << y1 - kOy << ")-("
                 << x2 - kOx << "," << y2 - kOy << ") row " << y;
         }
@@ -276,14 +250,14 @@ TEST(FillBlackAreas, ZerosTakeTheLastColourToTheirLeft) {
         auto b = make_bitmap(static_cast<int32_t>(in.size()), 1);
         std::copy(in.begin(), in.end(), b->pBitmap);
         gfx_fill_black_areas(b.get());
-        EXPECT_EQ(row_of(b.get(), 0), out);
+        EXPECT_EQ(row_words(b.get(), 0), out);
     }
     // Rows are independent: the colour at the end of a row does not carry into the next.
     auto b = make_bitmap(2, 2);
     b->pBitmap[0] = 5;
     gfx_fill_black_areas(b.get());
-    EXPECT_EQ(row_of(b.get(), 0), (Row{5, 5}));
-    EXPECT_EQ(row_of(b.get(), 1), (Row{0, 0}));
+    EXPECT_EQ(row_words(b.get(), 0), (Row{5, 5}));
+    EXPECT_EQ(row_words(b.get(), 1), (Row{0, 0}));
 }
 
 TEST(FillAreas, FillsBetweenPairsOfEqualPixels) {
@@ -302,7 +276,7 @@ TEST(FillAreas, FillsBetweenPairsOfEqualPixels) {
         auto b = make_bitmap(static_cast<int32_t>(in.size()), 1);
         std::copy(in.begin(), in.end(), b->pBitmap);
         gfx_fill_areas(b.get());
-        EXPECT_EQ(row_of(b.get(), 0), out);
+        EXPECT_EQ(row_words(b.get(), 0), out);
     }
 }
 
@@ -324,7 +298,7 @@ TEST(Fills, OnAViewLeaveTheRestOfTheParentRowAlone) {
         for (int32_t y = 0; y < 4; y++) {
             const std::vector<int32_t> expect =
                 (y == 1 || y == 2) ? inner : std::vector<int32_t>(7, 0);
-            EXPECT_EQ(row_of(parent.get(), y), expect)
+            EXPECT_EQ(row_words(parent.get(), y), expect)
                 << (areas ? "areas" : "black") << " row " << y;
         }
     }
