@@ -26,3 +26,12 @@ bool gfx_use_neon() {
     return false;
 #endif
 }
+
+bool gfx_use_avx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
+    return has_avx2 && gfx_vector_enabled();
+#else
+    return false;
+#endif
+}
