@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
-#include "bitmap_owner.h"
 #include "demo.h"
+#include "filled_bitmaps.h"
 #include "fire_filter.h"
-#include "frame_stream.h"
+#include "frames.h"
 #include "gfx_lib.h"
 
 using fbtest::BitmapPtr;
@@ -238,14 +239,14 @@ TEST(FireScene, PresentsOneFramePerStep) {
         }
         std::memcpy(replay.fire->pBitmap, scene.fire->pBitmap, 480 * 125 * 4);
         auto frame = filled_bitmap(200, 90, 0);
-        fbtest::FrameStream out(8);
+        const int frames = c.loop_cnt > 0 ? c.loop_cnt : 0;
+        fbtest::FrameStream out(200 * 90 * 4, {static_cast<size_t>(frames > 0 ? frames - 1 : 0)});
         std::srand(99);
         Fire_Effect_1(scene.fire.get(), scene.colours, frame.get(), out.file(), c.loop_cnt,
                       c.cont_fire);
-        out.flush();
-        const int frames = c.loop_cnt > 0 ? c.loop_cnt : 0;
-        EXPECT_EQ(out.presents(), frames) << c.loop_cnt;
+        EXPECT_EQ(out.rewinds(), static_cast<size_t>(frames)) << c.loop_cnt;
         EXPECT_EQ(out.bytes(), static_cast<size_t>(frames) * 200 * 90 * 4) << c.loop_cnt;
+        EXPECT_EQ(out.frames().count(), static_cast<size_t>(frames));
 
         std::srand(99);
         for (int i = 0; i < frames; i++) {
@@ -256,8 +257,8 @@ TEST(FireScene, PresentsOneFramePerStep) {
             auto expect = filled_bitmap(200, 90, 0);
             BitmapPtr cut(gfx_map_bitmap_from_buffer(replay.fire.get(), 0, 0, 480, 120));
             Fire_Effect_Draw(expect.get(), cut.get(), replay.colours);
-            ASSERT_EQ(out.frames().back().size(), 200u * 90 * 4);
-            EXPECT_EQ(std::memcmp(out.frames().back().data(), expect->pBitmap, 200 * 90 * 4), 0);
+            const auto& last = out.frames().frame(static_cast<size_t>(frames - 1));
+            EXPECT_EQ(std::memcmp(last.data(), expect->pBitmap, 200 * 90 * 4), 0);
         }
     }
 }
@@ -269,16 +270,18 @@ TEST(FireScene, FireWithBallsPresentsEveryFrame) {
     FireScene scene;
     auto tiles = filled_bitmap(64, 32, kGreen);
     auto frame = filled_bitmap(128, 600, 0);
-    fbtest::FrameStream out(20);
+    std::set<size_t> first_twenty;
+    for (size_t i = 0; i < 20; i++) {
+        first_twenty.insert(i);
+    }
+    fbtest::FrameStream out(128 * 600 * 4, first_twenty);
     Fire_Effect_2(scene.fire.get(), scene.colours, tiles.get(), frame.get(), out.file(), 650);
-    out.flush();
-    EXPECT_EQ(out.presents(), 650);
+    EXPECT_EQ(out.rewinds(), 650u);
     EXPECT_EQ(out.bytes(), 650u * 128 * 600 * 4);
-    ASSERT_EQ(out.frames().size(), 20u);
+    EXPECT_EQ(out.frames().count(), 650u);
     for (size_t n = 1; n <= 20; n++) {
-        BitmapPtr shown(gfx_create_buffer(128, 600));
-        ASSERT_EQ(out.frames()[n - 1].size(), 128u * 600 * 4);
-        std::memcpy(shown->pBitmap, out.frames()[n - 1].data(), 128 * 600 * 4);
+        auto shown = fbtest::make_bitmap(128, 600);
+        std::memcpy(shown->pBitmap, out.frames().frame(n - 1).data(), 128 * 600 * 4);
         const Box b = box_of(shown.get(), kGreen, true);
         if (n < 20) {
             EXPECT_TRUE(b.empty()) << "frame " << n;
@@ -290,9 +293,8 @@ TEST(FireScene, FireWithBallsPresentsEveryFrame) {
         }
     }
 
-    fbtest::FrameStream none;
+    fbtest::FrameStream none(128 * 600 * 4);
     Fire_Effect_2(scene.fire.get(), scene.colours, tiles.get(), frame.get(), none.file(), 0);
-    none.flush();
-    EXPECT_EQ(none.presents(), 0);
+    EXPECT_EQ(none.rewinds(), 0u);
     EXPECT_EQ(none.bytes(), 0u);
 }

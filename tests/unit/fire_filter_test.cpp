@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "bitmap_owner.h"
+#include "filled_bitmaps.h"
 #include "gfx_lib.h"
 
 namespace {
