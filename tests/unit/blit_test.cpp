@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "filled_bitmaps.h"
+#include "bitmap_owner.h"
 #include "gfx_blit_variants.h"
 #include "gfx_blit_window.h"
 #include "gfx_lib.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "demo.h"
-#include "filled_bitmaps.h"
+#include "bitmap_owner.h"
 #include "fire_filter.h"
 #include "frames.h"
 #include "gfx_lib.h"

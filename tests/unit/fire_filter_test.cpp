@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "filled_bitmaps.h"
+#include "bitmap_owner.h"
 #include "gfx_lib.h"
 
 namespace {

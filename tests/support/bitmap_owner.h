@@ -1,4 +1,4 @@
-// Bitmaps filled with one word, and single pixels read back, for the unit tests.
+// Owned bitmaps filled with one word, and single pixels read back, for the unit tests.
 #pragma once
 
 #include <cstdint>
