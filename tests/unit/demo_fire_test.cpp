@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "demo.h"
 #include "bitmap_owner.h"
+#include "demo.h"
 #include "fire_filter.h"
 #include "frames.h"
 #include "gfx_lib.h"
@@ -261,6 +261,19 @@ TEST(FireScene, PresentsOneFramePerStep) {
             EXPECT_EQ(std::memcmp(last.data(), expect->pBitmap, 200 * 90 * 4), 0);
         }
     }
+}
+
+// A fire buffer smaller than the 480 x 120 cells that are shown, allocated exactly, is shown
+// whole and nothing outside it is read.
+TEST(FireScene, SmallFireBufferIsShownWhole) {
+    auto fire = filled_bitmap(100, 50, 255);
+    int32_t* colours = Fire_Effect_Generate_ColTable(255);
+    auto frame = filled_bitmap(200, 100, 0);
+    fbtest::FrameStream out(200 * 100 * 4);
+    Fire_Effect_1(fire.get(), colours, frame.get(), out.file(), 2, 1);
+    EXPECT_EQ(out.frames().count(), 2u);
+    EXPECT_EQ(pixel(frame.get(), 0, 0), colours[255]);
+    std::free(colours);
 }
 
 // The show's scene on a small frame: 650 frames, no ball on frames 1 to 19, on frame 20 one

@@ -273,6 +273,12 @@ TEST(FireDraw, TouchesOnlyTheDisplayRectangle) {
     EXPECT_EQ(Fire_Effect_Draw(empty.get(), fire.get(), table), 1);
     EXPECT_EQ(Fire_Effect_Draw(flat.get(), fire.get(), table), 1);
     EXPECT_EQ(cell(parent.get(), 0, 0), 0);
+    // A fire without rows or columns has nothing to draw from: nothing is read or drawn.
+    BitmapPtr no_rows(gfx_map_bitmap_from_buffer(fire.get(), 0, 0, 4, 0));
+    BitmapPtr no_cols(gfx_map_bitmap_from_buffer(fire.get(), 0, 0, 0, 4));
+    EXPECT_EQ(Fire_Effect_Draw(parent.get(), no_rows.get(), table), 1);
+    EXPECT_EQ(Fire_Effect_Draw(parent.get(), no_cols.get(), table), 1);
+    EXPECT_EQ(cell(parent.get(), 0, 0), 0);
 }
 
 // The show's fire (140 + 80 + 650 steps with fuel) burns out well within its 200 steps
