@@ -1,18 +1,17 @@
 // The BMP loader: pixel order and padding, both alpha modes, the diagnostic lines, files that
 // end early and the files it refuses.
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "demo.h"
 #include "gfx_lib.h"
+#include "stdout_capture.h"
 #include "test_support.h"
 
 namespace {
@@ -64,22 +63,6 @@ uint32_t px(const bitmap* b, int x, int y) {
     return static_cast<uint32_t>(b->pBitmap[y * b->buffer_width + x]);
 }
 
-// Everything written to standard output while fn runs.
-std::string capture_stdout(const std::function<void()>& fn) {
-    fbtest::TempDir dir;
-    const std::string path = dir.file("stdout");
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    close(fd);
-    fn();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    return fbtest::read_file(path);
-}
-
 int open_descriptors() {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
@@ -102,7 +85,7 @@ void load(loaded& r, const std::string& bytes, int32_t alpha, int32_t key) {
     fbtest::TempDir dir;
     const std::string path = dir.file("picture.bmp");
     fbtest::write_file(path, bytes);
-    r.out = capture_stdout([&] { r.b = gfx_load_bitmap(path.c_str(), alpha, key); });
+    r.out = fbtest::capture_stdout([&] { r.b = gfx_load_bitmap(path.c_str(), alpha, key); });
 }
 
 constexpr uint32_t C_WHITE = 0xFFFFFF, C_RED = 0xFF0000, C_GREEN = 0x00FF00, C_BLUE = 0x0000FF;
@@ -199,7 +182,7 @@ TEST(BmpLoader, PrintsItsDiagnosticLinesInOrder) {
     fbtest::write_file(path, headers(640, 480, 54, 921654));
     bitmap* b = nullptr;
     const std::string out =
-        capture_stdout([&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY); });
+        fbtest::capture_stdout([&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY); });
     ASSERT_NE(b, nullptr);
     gfx_free_bitmap(b);
     EXPECT_EQ(out, "File " + path +
@@ -282,7 +265,7 @@ TEST(BmpLoader, MissingFilePrintsOnlyItsFileLine) {
     const std::string path = dir.file("no such picture.bmp");
     bitmap* b = reinterpret_cast<bitmap*>(1);
     const std::string out =
-        capture_stdout([&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY); });
+        fbtest::capture_stdout([&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY); });
     EXPECT_EQ(b, nullptr);
     EXPECT_EQ(out, "File " + path + "\n");
 }
@@ -297,7 +280,8 @@ TEST(BmpLoader, LoadsTheProgramsOwnPictures) {
     for (const row& c : {row{"Welcome.bmp", 800, 600}, row{"Ending.bmp", 800, 600}}) {
         const std::string path = std::string(FBDEMO_SOURCE_DIR) + "/assets/" + c.name;
         bitmap* b = nullptr;
-        capture_stdout([&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY_NOT_IN_USE); });
+        fbtest::capture_stdout(
+            [&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY_NOT_IN_USE); });
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_EQ(b->width, c.width);
         EXPECT_EQ(b->height, c.height);
@@ -305,7 +289,7 @@ TEST(BmpLoader, LoadsTheProgramsOwnPictures) {
     }
     const std::string tiles = std::string(FBDEMO_SOURCE_DIR) + "/assets/Tiles_1.bmp";
     bitmap* b = nullptr;
-    capture_stdout([&] { b = gfx_load_bitmap(tiles.c_str(), 0xFF, COLORKEY); });
+    fbtest::capture_stdout([&] { b = gfx_load_bitmap(tiles.c_str(), 0xFF, COLORKEY); });
     ASSERT_NE(b, nullptr);
     ASSERT_GE(b->width, 32);
     ASSERT_GE(b->height, 32);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_owner.h"
 #include "demo.h"
 #include "gfx_lib.h"
 
@@ -76,12 +77,6 @@ device_log fade(bitmap* frame, bitmap* pic, int32_t fade_dir) {
     std::fclose(dev);
     return log;
 }
-
-struct owned {
-    bitmap* b;
-    explicit owned(bitmap* p) : b(p) {}
-    ~owned() { gfx_free_bitmap(b); }
-};
 
 uint32_t at(const bitmap* b, int x, int y) {
     return static_cast<uint32_t>(b->pBitmap[y * b->buffer_width + x]);
@@ -158,31 +153,31 @@ TEST(FadePicture, WritesOneFramePerAlphaStepEndingExactlyAtTheBound) {
             for (int a = 255; a >= 0; a--)
                 c.alphas.push_back(a);
         }
-        owned pic(test_picture(7, 5));
-        owned before(test_picture(7, 5));
-        owned frame(gfx_create_buffer(11, 9));
-        gfx_clear_buffer(frame.b, 0x12345678);
-        const device_log log = fade(frame.b, pic.b, c.fade_dir);
+        fbtest::BitmapPtr pic(test_picture(7, 5));
+        fbtest::BitmapPtr before(test_picture(7, 5));
+        fbtest::BitmapPtr frame(gfx_create_buffer(11, 9));
+        gfx_clear_buffer(frame.get(), 0x12345678);
+        const device_log log = fade(frame.get(), pic.get(), c.fade_dir);
 
         const std::vector<std::string> frames = log.frames();
         ASSERT_EQ(frames.size(), c.alphas.size()) << "fade_dir " << c.fade_dir;
         for (size_t i = 0; i < frames.size(); i++) {
             ASSERT_EQ(frames[i].size(), 11u * 9u * 4u);
-            EXPECT_EQ(frames[i], expected_frame(before.b, 11, 9, c.alphas[i]))
+            EXPECT_EQ(frames[i], expected_frame(before.get(), 11, 9, c.alphas[i]))
                 << "fade_dir " << c.fade_dir << ", frame " << i << " (alpha " << c.alphas[i] << ")";
         }
         // The frame bitmap holds the last frame; the picture keeps the last alpha.
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame.b->pBitmap), 11 * 9 * 4),
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame.get()->pBitmap), 11 * 9 * 4),
                   frames.back());
-        expect_colours_unchanged(pic.b, before.b, static_cast<uint32_t>(c.alphas.back()));
+        expect_colours_unchanged(pic.get(), before.get(), static_cast<uint32_t>(c.alphas.back()));
     }
 }
 
 TEST(FadePicture, HalfAlphaHalvesEachChannelTruncating) {
-    owned pic(gfx_create_buffer(1, 1));
-    pic.b->pBitmap[0] = static_cast<int32_t>(0xFFFF8040u);
-    owned frame(gfx_create_buffer(2, 2));
-    const device_log log = fade(frame.b, pic.b, 128);  // alphas 0, 128, 255
+    fbtest::BitmapPtr pic(gfx_create_buffer(1, 1));
+    pic.get()->pBitmap[0] = static_cast<int32_t>(0xFFFF8040u);
+    fbtest::BitmapPtr frame(gfx_create_buffer(2, 2));
+    const device_log log = fade(frame.get(), pic.get(), 128);  // alphas 0, 128, 255
     const std::vector<std::string> frames = log.frames();
     ASSERT_EQ(frames.size(), 3u);
     uint32_t word = 0;
@@ -195,42 +190,43 @@ TEST(FadePicture, HalfAlphaHalvesEachChannelTruncating) {
 }
 
 TEST(FadePicture, StretchesAPictureOverTheWholeDisplay) {
-    owned pic(test_picture(800, 600));
-    owned before(test_picture(800, 600));
-    owned frame(gfx_create_buffer(1680, 1050));
-    gfx_clear_buffer(frame.b, 0x00ABCDEF);
-    const device_log log = fade(frame.b, pic.b, 255);
+    fbtest::BitmapPtr pic(test_picture(800, 600));
+    fbtest::BitmapPtr before(test_picture(800, 600));
+    fbtest::BitmapPtr frame(gfx_create_buffer(1680, 1050));
+    gfx_clear_buffer(frame.get(), 0x00ABCDEF);
+    const device_log log = fade(frame.get(), pic.get(), 255);
     const std::vector<std::string> frames = log.frames();
     ASSERT_EQ(frames.size(), 2u);
     for (const std::string& f : frames) {
         EXPECT_EQ(f.size(), 7056000u);
     }
-    EXPECT_TRUE(frames.back() == expected_frame(before.b, 1680, 1050, 255));
+    EXPECT_TRUE(frames.back() == expected_frame(before.get(), 1680, 1050, 255));
     // Every pixel was overwritten by an opaque one: nothing of the old content shows.
     for (int i = 0; i < 1680 * 1050; i++) {
-        ASSERT_EQ(static_cast<uint32_t>(frame.b->pBitmap[i]) >> 24, 0xFFu) << "pixel " << i;
+        ASSERT_EQ(static_cast<uint32_t>(frame.get()->pBitmap[i]) >> 24, 0xFFu) << "pixel " << i;
     }
     // The steps are truncated (800 * 1024 / 1680 = 487, 600 * 1024 / 1050 = 585), so the last
     // column samples picture column 798 and the last row picture row 599.
-    EXPECT_EQ(at(frame.b, 1679, 1049), 0xFF000000u | (at(before.b, 798, 599) & 0x00FFFFFFu));
+    EXPECT_EQ(at(frame.get(), 1679, 1049),
+              0xFF000000u | (at(before.get(), 798, 599) & 0x00FFFFFFu));
 }
 
 TEST(FadePicture, ZeroStepOrNoScratchBitmapDrawsNothing) {
-    owned pic(test_picture(3, 3));
-    owned before(test_picture(3, 3));
-    owned frame(gfx_create_buffer(4, 4));
-    gfx_clear_buffer(frame.b, 0x01020304);
+    fbtest::BitmapPtr pic(test_picture(3, 3));
+    fbtest::BitmapPtr before(test_picture(3, 3));
+    fbtest::BitmapPtr frame(gfx_create_buffer(4, 4));
+    gfx_clear_buffer(frame.get(), 0x01020304);
     // A zero step never reaches a bound, and a picture of no pixels has no scratch bitmap.
     bitmap empty{nullptr, 0, 0, 0, 0, 0, 1};
-    for (bitmap* src : {pic.b, &empty}) {
-        const device_log log = fade(frame.b, src, src == pic.b ? 0 : 20);
+    for (bitmap* src : {pic.get(), &empty}) {
+        const device_log log = fade(frame.get(), src, src == pic.get() ? 0 : 20);
         EXPECT_TRUE(log.events.empty());
         for (int i = 0; i < 16; i++) {
-            ASSERT_EQ(frame.b->pBitmap[i], 0x01020304);
+            ASSERT_EQ(frame.get()->pBitmap[i], 0x01020304);
         }
     }
     for (int i = 0; i < 9; i++) {
-        EXPECT_EQ(pic.b->pBitmap[i], before.b->pBitmap[i]);
+        EXPECT_EQ(pic.get()->pBitmap[i], before.get()->pBitmap[i]);
     }
 }
 
