@@ -164,6 +164,8 @@ int32_t Fire_Effect_Draw_FAST(bitmap* Display, bitmap* FireBuff, int32_t* ColorB
     const auto shown = static_cast<int32_t>(
         ((static_cast<uint64_t>(DW - 1) * static_cast<uint32_t>(dx)) >> 10) + 1);
     int32_t colours[most_cells];
+    gfx_stretch_plan plan;
+    gfx_stretch_plan_init(&plan, shown, DW, dx, pixels);
     uint32_t sy = 0;
     int32_t drawn_fire_row = -1;
     for (int32_t y = 0; y < DH; y++, sy += static_cast<uint32_t>(dy)) {
@@ -177,7 +179,7 @@ int32_t Fire_Effect_Draw_FAST(bitmap* Display, bitmap* FireBuff, int32_t* ColorB
         for (int32_t x = 0; x < shown; x++) {
             colours[x] = ColorBuff[in[x] & 0xFF];
         }
-        gfx_stretch_row_FAST(colours, shown, out, DW, dx);
+        gfx_stretch_row_FAST(&plan, colours, out);
         drawn_fire_row = fire_row;
     }
     return 1;

@@ -29,9 +29,30 @@ void Effect_Ring_FAST(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
                       int32_t colorwithalpha);
 
 // --- Row kernels shared by the fast variants ---
-// dst[x] = src[(x * step) >> 10] for x = 0 .. n - 1: a nearest-sample stretch of one row.
-// step >= 0, and every index reached, ((n - 1) * step) >> 10, must lie below src_width.
-void gfx_stretch_row_FAST(const int32_t* src, int32_t src_width, int32_t* dst, int32_t n,
-                          int32_t step);
+// A nearest-sample stretch of rows, worked out once for all the rows of a copy:
+// dst[x] = src[(x * step) >> 10] for x = 0 .. n - 1, with step >= 0 and every index reached,
+// ((n - 1) * step) >> 10, below src_width. For an enlarging step (at most 1024) the eight
+// samples of a group of eight destination words lie within eight consecutive source words,
+// so the plan holds, per group, the first of them and where each of the eight comes from;
+// the vector code then does a group with one load, one permutation and one store. Groups that
+// would read past the row's end, and rows longer than the tables, are done plainly. The
+// groups start after `lead` plain words, chosen so that the groups' stores are aligned.
+struct gfx_stretch_plan {
+    static constexpr int32_t most_groups = 512;  // 4096 destination words
+    int32_t n = 0;
+    int32_t step = 0;
+    int32_t lead = 0;    // destination words done plainly before the first group
+    int32_t groups = 0;  // the groups that the tables cover, from word lead on
+    int32_t base[most_groups];
+#if defined(__ARM_NEON)
+    uint8_t bytes[most_groups][32];  // source byte of each destination byte, for vtbl
+#else
+    uint64_t lanes[most_groups];  // source word (0 .. 7) of each destination word, a byte each
+#endif
+};
+// dst_row is the first destination row (only its address is used, for the alignment).
+void gfx_stretch_plan_init(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                           const int32_t* dst_row);
+void gfx_stretch_row_FAST(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
 // True when every one of the first n words has the alpha byte 0xFF.
 bool gfx_row_opaque_FAST(const int32_t* row, int32_t n);

@@ -110,7 +110,12 @@ __attribute__((target("avx2"))) void alfa_line_AVX2(const int32_t* src, int32_t 
     const __m256i c255 = _mm256_set1_epi16(255);
     const __m256i full = _mm256_set1_epi32(255);
     const __m256i top = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    int32_t i = 0;
+    // Plain words up to the destination's next 32-byte boundary, so that the stores align.
+    int32_t i = static_cast<int32_t>(((32 - (reinterpret_cast<uintptr_t>(dst) & 31)) & 31) / 4);
+    if (i > n) {
+        i = n;
+    }
+    gfx_alfa_line_C(src, i, dst);
     for (; i + 8 <= n; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
@@ -141,33 +146,17 @@ __attribute__((target("avx2"))) void alfa_line_AVX2(const int32_t* src, int32_t 
     }
 }
 
-// dst[x] = src[(x * step) >> 10] eight words at a time: for a step of at most 1024 the eight
-// samples lie within eight consecutive source words, which one unaligned load and one lane
-// permutation deliver. Groups whose eight words would pass the row's end are done plainly.
-__attribute__((target("avx2"))) void stretch_row_AVX2(const int32_t* src, int32_t src_width,
-                                                      int32_t* dst, int32_t n, int32_t step) {
-    int32_t x = 0;
-    if (step <= 1024) {
-        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        __m256i sx = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step));
-        const __m256i advance = _mm256_set1_epi32(8 * step);
-        for (; x + 8 <= n; x += 8) {
-            const int32_t base = static_cast<int32_t>((static_cast<uint32_t>(x) * step) >> 10);
-            if (base + 8 > src_width) {
-                break;
-            }
-            const __m256i idx =
-                _mm256_sub_epi32(_mm256_srli_epi32(sx, 10), _mm256_set1_epi32(base));
-            const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
-                                _mm256_permutevar8x32_epi32(words, idx));
-            sx = _mm256_add_epi32(sx, advance);
-        }
+__attribute__((target("avx2"))) int32_t stretch_groups_AVX2(const gfx_stretch_plan* plan,
+                                                            const int32_t* src, int32_t* dst) {
+    for (int32_t g = 0; g < plan->groups; g++) {
+        const __m256i idx = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&plan->lanes[g])));
+        const __m256i words =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + plan->base[g]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + plan->lead + 8 * g),
+                            _mm256_permutevar8x32_epi32(words, idx));
     }
-    uint32_t s = static_cast<uint32_t>(x) * static_cast<uint32_t>(step);
-    for (; x < n; x++, s += static_cast<uint32_t>(step)) {
-        dst[x] = src[s >> 10];
-    }
+    return plan->lead + plan->groups * 8;
 }
 #endif
 
@@ -251,17 +240,86 @@ void gfx_alfa_line_FAST(const int32_t* src_line, int32_t width, int32_t* dst_lin
 #endif
 }
 
-void gfx_stretch_row_FAST(const int32_t* src, int32_t src_width, int32_t* dst, int32_t n,
-                          int32_t step) {
+void gfx_stretch_plan_init(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                           const int32_t* dst_row) {
+    plan->n = n;
+    plan->step = step;
+    plan->groups = 0;
+    // Words up to the next 32-byte boundary of the destination (rows of a frame share it).
+    const auto lead =
+        static_cast<int32_t>(((32 - (reinterpret_cast<uintptr_t>(dst_row) & 31)) & 31) / 4);
+    plan->lead = lead;
 #if defined(FBDEMO_X86)
-    if (gfx_use_avx2()) {
-        stretch_row_AVX2(src, src_width, dst, n, step);
+    if (!gfx_use_avx2()) {
         return;
     }
+#elif !defined(FBDEMO_NEON)
+    return;
 #endif
-    (void)src_width;
-    uint32_t s = 0;
-    for (int32_t x = 0; x < n; x++, s += static_cast<uint32_t>(step)) {
+    if (step > 1024) {
+        return;
+    }
+    const auto ustep = static_cast<uint32_t>(step);
+    int32_t g = 0;
+    for (; g < gfx_stretch_plan::most_groups && lead + 8 * g + 8 <= n; g++) {
+        const auto x0 = static_cast<uint32_t>(lead + 8 * g);
+        const auto base = static_cast<int32_t>((x0 * ustep) >> 10);
+        if (base + 8 > src_width) {
+            break;
+        }
+        plan->base[g] = base;
+#if defined(FBDEMO_NEON)
+        for (uint32_t k = 0; k < 8; k++) {
+            const auto lane = static_cast<uint8_t>((((x0 + k) * ustep) >> 10) - base);
+            for (uint32_t b = 0; b < 4; b++) {
+                plan->bytes[g][4 * k + b] = static_cast<uint8_t>(4 * lane + b);
+            }
+        }
+#else
+        uint64_t lanes = 0;
+        for (uint32_t k = 0; k < 8; k++) {
+            lanes |= static_cast<uint64_t>((((x0 + k) * ustep) >> 10) - base) << (8 * k);
+        }
+        plan->lanes[g] = lanes;
+#endif
+    }
+    plan->groups = g;
+}
+
+void gfx_stretch_row_FAST(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+    const auto step = static_cast<uint32_t>(plan->step);
+    int32_t x = 0;
+    if (plan->groups > 0) {
+        uint32_t s = 0;
+        for (; x < plan->lead; x++, s += step) {
+            dst[x] = src[s >> 10];
+        }
+    }
+#if defined(FBDEMO_X86)
+    if (plan->groups > 0) {
+        x = stretch_groups_AVX2(plan, src, dst);
+    }
+#elif defined(FBDEMO_NEON)
+    for (int32_t g = 0; g < plan->groups; g++) {
+        const auto* in = reinterpret_cast<const uint8_t*>(src + plan->base[g]);
+        const uint8x16_t lo = vld1q_u8(in);
+        const uint8x16_t hi = vld1q_u8(in + 16);
+        const uint8x8x4_t table = {
+            {vget_low_u8(lo), vget_high_u8(lo), vget_low_u8(hi), vget_high_u8(hi)}};
+        const uint8x16_t i0 = vld1q_u8(plan->bytes[g]);
+        const uint8x16_t i1 = vld1q_u8(plan->bytes[g] + 16);
+        auto* out = reinterpret_cast<uint8_t*>(dst + plan->lead + 8 * g);
+        vst1q_u8(out,
+                 vcombine_u8(vtbl4_u8(table, vget_low_u8(i0)), vtbl4_u8(table, vget_high_u8(i0))));
+        vst1q_u8(out + 16,
+                 vcombine_u8(vtbl4_u8(table, vget_low_u8(i1)), vtbl4_u8(table, vget_high_u8(i1))));
+    }
+    if (plan->groups > 0) {
+        x = plan->lead + plan->groups * 8;
+    }
+#endif
+    uint32_t s = static_cast<uint32_t>(x) * step;
+    for (; x < plan->n; x++, s += step) {
         dst[x] = src[s >> 10];
     }
 }
@@ -270,10 +328,14 @@ bool gfx_row_opaque_FAST(const int32_t* row, int32_t n) {
     uint32_t all = 0xFFFFFFFFu;
     int32_t i = 0;
 #if defined(FBDEMO_X86)
+    // Two running ANDs, so that the loads need not wait for each other.
     __m128i acc = _mm_set1_epi32(-1);
-    for (; i + 4 <= n; i += 4) {
+    __m128i acc2 = acc;
+    for (; i + 8 <= n; i += 8) {
         acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+        acc2 = _mm_and_si128(acc2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 4)));
     }
+    acc = _mm_and_si128(acc, acc2);
     const __m128i top = _mm_srli_epi32(acc, 24);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, _mm_set1_epi32(255))) != 0xFFFF) {
         return false;
@@ -312,6 +374,8 @@ void gfx_bitmap_copy_scaling_with_key_FAST(bitmap* src, bitmap* dst) {
     // plain copy, and the last one is the rightmost source word the row needs.
     const int32_t last =
         static_cast<int32_t>((static_cast<uint64_t>(d.w - 1) * static_cast<uint32_t>(dx)) >> 10);
+    gfx_stretch_plan plan;
+    gfx_stretch_plan_init(&plan, s.w, d.w, dx, d.p);
     int32_t whole_row = -1;  // the source row of the last destination row written whole
     uint32_t sy = 0;
     for (int32_t y = 0; y < d.h; y++, sy += static_cast<uint32_t>(dy)) {
@@ -323,7 +387,7 @@ void gfx_bitmap_copy_scaling_with_key_FAST(bitmap* src, bitmap* dst) {
         }
         const int32_t* in = s.p + row * s.stride;
         if (gfx_row_opaque_FAST(in, last + 1)) {
-            gfx_stretch_row_FAST(in, s.w, out, d.w, dx);
+            gfx_stretch_row_FAST(&plan, in, out);
             whole_row = row;
             continue;
         }

@@ -142,7 +142,9 @@ TEST(FastPaths, KeyedScaledCopyMatchesThePlainCopy) {
 
 TEST(FastPaths, StretchedRowMatchesTheRunningSum) {
     for (int round = 0; round < 300; round++) {
-        const int32_t sw = uniform(1, 70), n = uniform(0, 200);
+        // Rows past the plan's tables (4096 words) too.
+        const int32_t sw = round < 3 ? uniform(1, 3000) : uniform(1, 70);
+        const int32_t n = round < 3 ? uniform(4000, 5000) : uniform(0, 200);
         const int32_t step = n == 0 ? 0 : (sw * 1024) / std::max(n, 1);
         std::vector<int32_t> src(static_cast<size_t>(sw));
         for (int32_t& v : src) {
@@ -152,7 +154,9 @@ TEST(FastPaths, StretchedRowMatchesTheRunningSum) {
         for (int32_t x = 0; x < n; x++) {
             want[static_cast<size_t>(x) + 1] = src[static_cast<size_t>((x * step) / 1024)];
         }
-        gfx_stretch_row_FAST(src.data(), sw, got.data() + 1, n, step);
+        gfx_stretch_plan plan;
+        gfx_stretch_plan_init(&plan, sw, n, step, got.data() + 1);
+        gfx_stretch_row_FAST(&plan, src.data(), got.data() + 1);
         ASSERT_EQ(want, got) << sw << " -> " << n;
     }
 }
