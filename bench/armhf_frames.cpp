@@ -2,7 +2,8 @@
 // instructions under qemu-arm: the difference between a run of 3N frames and a run of N
 // frames, divided by 2N, is the cost of one frame without the start-up.
 //
-//   armhf_frames SCENE N      SCENE: memset fire balls burnout tunnel fade
+//   armhf_frames SCENE N      SCENE: memset fire balls burnout tunnel fade, or one step of
+//                             the fade: fade-clear fade-alpha fade-blend fade-scale
 //
 // Run from a directory that holds Tiles_1.bmp and Welcome.bmp (the build's run/).
 #include <cstdio>
@@ -39,6 +40,12 @@ int main(int argc, char** argv) {
     std::setvbuf(sink, nullptr, _IONBF, 0);
     bitmap* cut = gfx_map_bitmap_from_buffer(fire, 0, 0, 480, 120);
     const bool burning = scene == "fire" || scene == "balls" || scene == "burnout";
+    bitmap* tmp = gfx_create_buffer(picture->width, picture->height);
+    if (scene.rfind("fade-", 0) == 0) {
+        gfx_set_alpha(picture, 128);  // the steps of a fade frame at alpha 128
+        gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
+        gfx_bitmap_copy_with_alpha(picture, tmp);
+    }
     if (burning) {
         gfx_clear_buffer(fire, 255);
         for (int i = 0; i < 140 + 80 + 650; i++) {
@@ -46,7 +53,6 @@ int main(int argc, char** argv) {
         }
     }
     const fbbench::Rings rings(W, H);
-    bitmap* tmp = gfx_create_buffer(picture->width, picture->height);
 
     for (int n = 0; n < frames; n++) {
         if (scene == "memset") {
@@ -67,6 +73,14 @@ int main(int argc, char** argv) {
             gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
             gfx_set_alpha(picture, 128);
             gfx_bitmap_copy_with_alpha(picture, tmp);
+            gfx_bitmap_copy_scaling_with_key(tmp, frame);
+        } else if (scene == "fade-clear") {  // the fade frame's four steps one by one
+            gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
+        } else if (scene == "fade-alpha") {
+            gfx_set_alpha(picture, 128);
+        } else if (scene == "fade-blend") {
+            gfx_bitmap_copy_with_alpha(picture, tmp);
+        } else if (scene == "fade-scale") {
             gfx_bitmap_copy_scaling_with_key(tmp, frame);
         } else {
             std::fprintf(stderr, "armhf_frames: no scene \"%s\"\n", scene.c_str());

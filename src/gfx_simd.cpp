@@ -29,23 +29,35 @@ rect rect_of(const bitmap* b) {
 }
 
 void fill_row(int32_t* p, int32_t n, int32_t v) {
+    int32_t i = 0;
+#if defined(FBDEMO_X86)
     const auto u = static_cast<uint32_t>(v);
     if (u == (u & 0xFFu) * 0x01010101u) {
         std::memset(p, static_cast<int>(u & 0xFFu), static_cast<size_t>(n) * 4);
         return;
     }
-    int32_t i = 0;
-#if defined(FBDEMO_X86)
     const __m128i vv = _mm_set1_epi32(v);
     for (; i + 8 <= n; i += 8) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), vv);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), vv);
     }
 #elif defined(FBDEMO_NEON)
+    // 128 bytes per round, whatever the value: on ARMv7 this takes about a third of the
+    // instructions of the C library's memset.
     const int32x4_t vv = vdupq_n_s32(v);
-    for (; i + 8 <= n; i += 8) {
+    for (; i + 32 <= n; i += 32) {
+        int32_t* q = p + i;
+        vst1q_s32(q, vv);
+        vst1q_s32(q + 4, vv);
+        vst1q_s32(q + 8, vv);
+        vst1q_s32(q + 12, vv);
+        vst1q_s32(q + 16, vv);
+        vst1q_s32(q + 20, vv);
+        vst1q_s32(q + 24, vv);
+        vst1q_s32(q + 28, vv);
+    }
+    for (; i + 4 <= n; i += 4) {
         vst1q_s32(p + i, vv);
-        vst1q_s32(p + i + 4, vv);
     }
 #endif
     for (; i < n; i++) {
@@ -167,17 +179,22 @@ void alfa_line_NEON(const int32_t* src, int32_t n, int32_t* dst) {
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const uint8x8x4_t s = vld4_u8(reinterpret_cast<const uint8_t*>(src + i));
-        uint8x8x4_t d = vld4_u8(reinterpret_cast<const uint8_t*>(dst + i));
+        const uint8x8x4_t d = vld4_u8(reinterpret_cast<const uint8_t*>(dst + i));
         const uint8x8_t a = s.val[3];
         const uint8x8_t na = vmvn_u8(a);
         const uint8x8_t opaque = vceq_u8(a, vdup_n_u8(255));
         const uint8x8_t clear = vceq_u8(a, vdup_n_u8(0));
-        for (int c = 0; c < 3; c++) {
-            const uint8x8_t b = vshrn_n_u16(vmlal_u8(vmull_u8(s.val[c], a), d.val[c], na), 8);
-            d.val[c] = vbsl_u8(opaque, s.val[c], vbsl_u8(clear, d.val[c], b));
-        }
-        d.val[3] = vbsl_u8(clear, d.val[3], vdup_n_u8(255));
-        vst4_u8(reinterpret_cast<uint8_t*>(dst + i), d);
+        // The channels written out one by one: a loop over them would keep the planes in
+        // memory instead of registers.
+        const uint8x8_t b0 = vshrn_n_u16(vmlal_u8(vmull_u8(s.val[0], a), d.val[0], na), 8);
+        const uint8x8_t b1 = vshrn_n_u16(vmlal_u8(vmull_u8(s.val[1], a), d.val[1], na), 8);
+        const uint8x8_t b2 = vshrn_n_u16(vmlal_u8(vmull_u8(s.val[2], a), d.val[2], na), 8);
+        uint8x8x4_t r;
+        r.val[0] = vbsl_u8(opaque, s.val[0], vbsl_u8(clear, d.val[0], b0));
+        r.val[1] = vbsl_u8(opaque, s.val[1], vbsl_u8(clear, d.val[1], b1));
+        r.val[2] = vbsl_u8(opaque, s.val[2], vbsl_u8(clear, d.val[2], b2));
+        r.val[3] = vbsl_u8(clear, d.val[3], vdup_n_u8(255));
+        vst4_u8(reinterpret_cast<uint8_t*>(dst + i), r);
     }
     if (i < n) {
         gfx_alfa_line_C(src + i, n - i, dst + i);
@@ -300,15 +317,20 @@ void gfx_stretch_row_FAST(const gfx_stretch_plan* plan, const int32_t* src, int3
         x = stretch_groups_AVX2(plan, src, dst);
     }
 #elif defined(FBDEMO_NEON)
-    for (int32_t g = 0; g < plan->groups; g++) {
-        const auto* in = reinterpret_cast<const uint8_t*>(src + plan->base[g]);
-        const uint8x16_t lo = vld1q_u8(in);
-        const uint8x16_t hi = vld1q_u8(in + 16);
-        const uint8x8x4_t table = {
-            {vget_low_u8(lo), vget_high_u8(lo), vget_low_u8(hi), vget_high_u8(hi)}};
-        const uint8x16_t i0 = vld1q_u8(plan->bytes[g]);
-        const uint8x16_t i1 = vld1q_u8(plan->bytes[g] + 16);
-        auto* out = reinterpret_cast<uint8_t*>(dst + plan->lead + 8 * g);
+    // The plan's fields in locals: the stores through dst could otherwise alias them.
+    const int32_t groups = plan->groups;
+    const int32_t* const bases = plan->base;
+    const uint8_t(*const bytes)[32] = plan->bytes;
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst + plan->lead);
+    for (int32_t g = 0; g < groups; g++, out += 32) {
+        const auto* in = reinterpret_cast<const uint8_t*>(src + bases[g]);
+        uint8x8x4_t table;
+        table.val[0] = vld1_u8(in);
+        table.val[1] = vld1_u8(in + 8);
+        table.val[2] = vld1_u8(in + 16);
+        table.val[3] = vld1_u8(in + 24);
+        const uint8x16_t i0 = vld1q_u8(bytes[g]);
+        const uint8x16_t i1 = vld1q_u8(bytes[g] + 16);
         vst1q_u8(out,
                  vcombine_u8(vtbl4_u8(table, vget_low_u8(i0)), vtbl4_u8(table, vget_high_u8(i0))));
         vst1q_u8(out + 16,
