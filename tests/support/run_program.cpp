@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,26 @@
 
 namespace fbtest {
 
+std::vector<std::string> emulator_prefix() {
+    std::vector<std::string> prefix;
+#if defined(FBDEMO_EMULATOR)
+    // The emulator command line, its words joined by '|' at configure time.
+    const std::string joined = FBDEMO_EMULATOR;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        const size_t bar = std::min(joined.find('|', start), joined.size());
+        if (bar > start) {
+            prefix.push_back(joined.substr(start, bar - start));
+        }
+        start = bar + 1;
+    }
+#endif
+    return prefix;
+}
+
 RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
                       const std::string& cwd, const Env& env, const std::string& stdin_data) {
+    const std::vector<std::string> emulator = emulator_prefix();
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
         throw std::runtime_error("pipe failed");
@@ -40,13 +59,21 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
                 setenv(name.c_str(), value.c_str(), 1);
             }
         }
+        // Built for another processor, the program runs through the emulator.
         std::vector<char*> argv;
+        for (const auto& word : emulator) {
+            argv.push_back(const_cast<char*>(word.c_str()));
+        }
         argv.push_back(const_cast<char*>(bin.c_str()));
         for (const auto& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
+        if (emulator.empty()) {
+            execv(bin.c_str(), argv.data());
+        } else {
+            execvp(argv[0], argv.data());
+        }
         _exit(127);
     }
     close(in_pipe[0]);
