@@ -31,9 +31,28 @@ std::vector<std::string> emulator_prefix() {
     return prefix;
 }
 
+namespace {
+
+// A 32-bit ARM ELF executable (e_machine 40 at offset 18): such a program needs the emulator
+// on another host; a host program (/bin/sh) runs as it is.
+bool is_arm_program(const std::string& path) {
+    unsigned char head[20] = {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "\177ELF", 4) == 0 &&
+           (head[18] | (head[19] << 8)) == 40;
+}
+
+}  // namespace
+
 RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
                       const std::string& cwd, const Env& env, const std::string& stdin_data) {
-    const std::vector<std::string> emulator = emulator_prefix();
+    const std::vector<std::string> emulator =
+        is_arm_program(bin) ? emulator_prefix() : std::vector<std::string>{};
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
         throw std::runtime_error("pipe failed");
