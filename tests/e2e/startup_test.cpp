@@ -2,7 +2,9 @@
 // opened or that fail every write, and the prologue copied to the console byte for byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -79,6 +81,43 @@ TEST(Devices, ConsoleCanBeAFifo) {
     close(reader);
     EXPECT_EQ(r.out, normal_run(Prologue::Present));
     EXPECT_EQ(got, "through a pipe\n" + fbtest::kConsoleReconf);
+}
+
+// Or a pty, as a terminal emulator would show the console. The pty is made raw so that the
+// bytes arrive untranslated.
+TEST(Devices, ConsoleCanBeAPty) {
+    DemoDir d;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) {
+        GTEST_SKIP() << "this machine offers no pseudo-terminals";
+    }
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave_path = ptsname(master);
+    const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    fbtest::write_file(d.dir.file("Prologue.txt"), "on a terminal\n%s\n");
+
+    const auto r = fbtest::run_fbdemo(d, {}, {{"FBDEMO_CONSOLE", slave_path}});
+    EXPECT_EQ(r.out, normal_run(Prologue::Present));
+    const std::string want = "on a terminal\n%s\n" + fbtest::kConsoleReconf;
+    std::string got;
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (got.size() < want.size() && poll(&p, 1, 2000) > 0) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        got.append(buf, static_cast<size_t>(n));
+    }
+    close(slave);
+    close(master);
+    EXPECT_EQ(got, want);
 }
 
 // Frame sizes that exhaust memory, though their byte count fits 32 bits, are refused by the

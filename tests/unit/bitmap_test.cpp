@@ -6,22 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "capture_stdout.h"
+#include "bitmap_owner.h"
 #include "devices.h"
 #include "gfx_lib.h"
+#include "stdout_capture.h"
 #include "test_support.h"
 
 namespace {
 
-// Releases a bitmap at the end of a scope.
-struct Owned {
-    bitmap* b;
-    explicit Owned(bitmap* p) : b(p) {}
-    ~Owned() { gfx_free_bitmap(b); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    bitmap* operator->() const { return b; }
-};
+using fbtest::BitmapPtr;
 
 // Fills an owning bitmap with 0, 1, 2, ... so that every word tells its index.
 void number_pixels(bitmap* b) {
@@ -43,9 +36,9 @@ void expect_record(const bitmap* got, const bitmap& want) {
 }
 
 TEST(Bitmap, CreateBufferSetsEveryField) {
-    Owned b(gfx_create_buffer(3, 2));
-    ASSERT_NE(b.b, nullptr);
-    expect_record(b.b, {b->pBitmap, 3, 2, 3, 0x00FFFFFF, 0, 1});
+    BitmapPtr b(gfx_create_buffer(3, 2));
+    ASSERT_NE(b.get(), nullptr);
+    expect_record(b.get(), {b->pBitmap, 3, 2, 3, 0x00FFFFFF, 0, 1});
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(b->pBitmap[i], 0) << "word " << i;
     }
@@ -96,49 +89,49 @@ TEST(Regressions, CreateBufferSizes) {
 }
 
 TEST(Bitmap, CreateBufferAcceptsOnePixelAndTheDefaultFrame) {
-    Owned one(gfx_create_buffer(1, 1));
-    ASSERT_NE(one.b, nullptr);
+    BitmapPtr one(gfx_create_buffer(1, 1));
+    ASSERT_NE(one.get(), nullptr);
     EXPECT_EQ(one->pBitmap[0], 0);
-    Owned frame(gfx_create_buffer(1680, 1050));
-    ASSERT_NE(frame.b, nullptr);
+    BitmapPtr frame(gfx_create_buffer(1680, 1050));
+    ASSERT_NE(frame.get(), nullptr);
     frame->pBitmap[1680 * 1050 - 1] = 7;  // the last word is ours
 }
 
 TEST(Bitmap, ViewsAndViewsOfViewsAddressTheParent) {
-    Owned parent(gfx_create_buffer(10, 6));
-    number_pixels(parent.b);
-    Owned view(gfx_map_bitmap_from_buffer(parent.b, 2, 1, 4, 3));
-    expect_record(view.b, {parent->pBitmap + 12, 4, 3, 10, -1, 0, 0});
-    EXPECT_EQ(gfx_get_color_from_buffer(view.b, 1, 1), 3 + 2 * 10);
+    BitmapPtr parent(gfx_create_buffer(10, 6));
+    number_pixels(parent.get());
+    BitmapPtr view(gfx_map_bitmap_from_buffer(parent.get(), 2, 1, 4, 3));
+    expect_record(view.get(), {parent->pBitmap + 12, 4, 3, 10, -1, 0, 0});
+    EXPECT_EQ(gfx_get_color_from_buffer(view.get(), 1, 1), 3 + 2 * 10);
 
     view->pBitmap[1 + 1 * view->buffer_width] = -5;
-    EXPECT_EQ(gfx_get_color_from_buffer(parent.b, 3, 2), -5);
+    EXPECT_EQ(gfx_get_color_from_buffer(parent.get(), 3, 2), -5);
 
-    Owned inner(gfx_map_bitmap_from_buffer_with_color_key(view.b, 1, 1, 2, 2, 0x123456, 7));
-    expect_record(inner.b, {parent->pBitmap + 3 + 2 * 10, 2, 2, 10, 0x123456, 7, 0});
-    EXPECT_EQ(gfx_get_color_from_buffer(inner.b, 1, 1), 4 + 3 * 10);
+    BitmapPtr inner(gfx_map_bitmap_from_buffer_with_color_key(view.get(), 1, 1, 2, 2, 0x123456, 7));
+    expect_record(inner.get(), {parent->pBitmap + 3 + 2 * 10, 2, 2, 10, 0x123456, 7, 0});
+    EXPECT_EQ(gfx_get_color_from_buffer(inner.get(), 1, 1), 4 + 3 * 10);
 }
 
 // Clearing or setting the alpha of a view touches exactly the view's rectangle.
 TEST(Bitmap, ClearAndSetAlphaOfAViewLeaveTheNeighbours) {
-    Owned parent(gfx_create_buffer(6, 5));
-    number_pixels(parent.b);
-    Owned view(gfx_map_bitmap_from_buffer(parent.b, 1, 1, 3, 2));
-    gfx_clear_buffer(view.b, static_cast<int32_t>(0x80ABCDEFu));
+    BitmapPtr parent(gfx_create_buffer(6, 5));
+    number_pixels(parent.get());
+    BitmapPtr view(gfx_map_bitmap_from_buffer(parent.get(), 1, 1, 3, 2));
+    gfx_clear_buffer(view.get(), static_cast<int32_t>(0x80ABCDEFu));
     for (int32_t y = 0; y < 5; y++) {
         for (int32_t x = 0; x < 6; x++) {
             const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
             const int32_t want = inside ? static_cast<int32_t>(0x80ABCDEFu) : y * 6 + x;
-            EXPECT_EQ(gfx_get_color_from_buffer(parent.b, x, y), want) << x << "," << y;
+            EXPECT_EQ(gfx_get_color_from_buffer(parent.get(), x, y), want) << x << "," << y;
         }
     }
-    Owned column(gfx_map_bitmap_from_buffer(parent.b, 4, 0, 1, 5));
-    gfx_set_alpha(column.b, 0x42);
+    BitmapPtr column(gfx_map_bitmap_from_buffer(parent.get(), 4, 0, 1, 5));
+    gfx_set_alpha(column.get(), 0x42);
     for (int32_t y = 0; y < 5; y++) {
-        EXPECT_EQ(gfx_get_color_from_buffer(parent.b, 3, y) & 0xFF000000u,
+        EXPECT_EQ(gfx_get_color_from_buffer(parent.get(), 3, y) & 0xFF000000u,
                   y >= 1 && y < 3 ? 0x80000000u : 0u);
-        EXPECT_EQ(gfx_get_color_from_buffer(parent.b, 4, y), 0x42000000 | (y * 6 + 4));
-        EXPECT_EQ(gfx_get_color_from_buffer(parent.b, 5, y), y * 6 + 5);
+        EXPECT_EQ(gfx_get_color_from_buffer(parent.get(), 4, y), 0x42000000 | (y * 6 + 4));
+        EXPECT_EQ(gfx_get_color_from_buffer(parent.get(), 5, y), y * 6 + 5);
     }
 }
 
@@ -152,11 +145,11 @@ TEST(Bitmap, SetAlphaKeepsOnlyTheLowEightBits) {
                           {-1, 0xFF},    {0x100, 0}, {0x7FFFFF01, 0x01}};
     const uint32_t colours[] = {0x00000000u, 0xFF123456u, 0x7FFFFFFFu, 0x80000001u};
     for (const auto& c : cases) {
-        Owned b(gfx_create_buffer(4, 1));
+        BitmapPtr b(gfx_create_buffer(4, 1));
         for (int i = 0; i < 4; i++) {
             b->pBitmap[i] = static_cast<int32_t>(colours[i]);
         }
-        gfx_set_alpha(b.b, c.alpha);
+        gfx_set_alpha(b.get(), c.alpha);
         for (int i = 0; i < 4; i++) {
             EXPECT_EQ(static_cast<uint32_t>(b->pBitmap[i]), (colours[i] & 0xFFFFFFu) | c.top << 24)
                 << "alpha " << c.alpha << " word " << i;
@@ -206,15 +199,15 @@ TEST(FrameOutput, EveryPresentationWritesTheWholeFrameFromOffsetZero) {
     fbtest::write_file(dev.path, std::string(40, 'x'));
     FILE* f = std::fopen(dev.path.c_str(), "r+b");
     ASSERT_NE(f, nullptr);
-    Owned frame(gfx_create_buffer(3, 2));
+    BitmapPtr frame(gfx_create_buffer(3, 2));
     for (int32_t round = 1; round <= 3; round++) {
         for (int32_t i = 0; i < 6; i++) {
             frame->pBitmap[i] =
                 static_cast<int32_t>(0x01020304u * static_cast<uint32_t>(round)) + i;
         }
-        gfx_update_frame(f, frame.b);
+        gfx_update_frame(f, frame.get());
         std::fflush(f);
-        EXPECT_EQ(fbtest::read_file(dev.path), frame_bytes(frame.b) + std::string(16, 'x'))
+        EXPECT_EQ(fbtest::read_file(dev.path), frame_bytes(frame.get()) + std::string(16, 'x'))
             << "presentation " << round;
     }
     std::fclose(f);
@@ -224,11 +217,11 @@ TEST(FrameOutput, TheDefaultFrameIs7056000Bytes) {
     DeviceFile dev;
     FILE* f = std::fopen(dev.path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    Owned frame(gfx_create_buffer(1680, 1050));
-    gfx_clear_buffer(frame.b, static_cast<int32_t>(0xFF000000u));
-    gfx_update_frame(f, frame.b);
+    BitmapPtr frame(gfx_create_buffer(1680, 1050));
+    gfx_clear_buffer(frame.get(), static_cast<int32_t>(0xFF000000u));
+    gfx_update_frame(f, frame.get());
     frame->pBitmap[0] = 0x00332211;
-    gfx_update_frame(f, frame.b);
+    gfx_update_frame(f, frame.get());
     std::fclose(f);
     const std::string got = fbtest::read_file(dev.path);
     ASSERT_EQ(got.size(), 7056000u);
@@ -273,11 +266,11 @@ TEST(Regressions, FramesReachTheDeviceWhole) {
         ScopedEnv env("FRAMEBUFFER", dev.path);
         FILE* f = fbdemo_open_framebuffer();
         ASSERT_NE(f, nullptr);
-        Owned frame(gfx_create_buffer(c.width, c.height));
-        gfx_clear_buffer(frame.b, 0x00ABCDEF);
-        gfx_update_frame(f, frame.b);
+        BitmapPtr frame(gfx_create_buffer(c.width, c.height));
+        gfx_clear_buffer(frame.get(), 0x00ABCDEF);
+        gfx_update_frame(f, frame.get());
         const std::string got = fbtest::read_file(dev.path);
-        EXPECT_TRUE(got == frame_bytes(frame.b)) << c.what << ": " << got.size() << " bytes";
+        EXPECT_TRUE(got == frame_bytes(frame.get())) << c.what << ": " << got.size() << " bytes";
         std::fclose(f);
     }
 }
@@ -287,9 +280,9 @@ TEST(FrameOutput, ADeviceThatFailsEveryWriteIsIgnored) {
     ScopedEnv env("FRAMEBUFFER", "/dev/full");
     FILE* f = fbdemo_open_framebuffer();
     ASSERT_NE(f, nullptr);
-    Owned frame(gfx_create_buffer(64, 48));
-    gfx_update_frame(f, frame.b);
-    gfx_update_frame(f, frame.b);
+    BitmapPtr frame(gfx_create_buffer(64, 48));
+    gfx_update_frame(f, frame.get());
+    gfx_update_frame(f, frame.get());
     EXPECT_TRUE(std::ferror(f));
     std::fclose(f);
 }
