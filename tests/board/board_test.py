@@ -230,8 +230,12 @@ class Reference:
         except Exception as e:  # reported by wait()
             self.error = e
 
-    def wait(self):
-        out, err = self.proc.communicate()
+    def wait(self, timeout):
+        try:
+            out, err = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise BoardFailure(f"the reference run did not end within {timeout:.0f} s")
         self.thread.join()
         if self.error:
             raise BoardFailure(f"reading the reference frames: {self.error}")
@@ -241,6 +245,18 @@ class Reference:
         self.stdout = out
         log(f"reference: {self.frames} frames, pauses after frames "
             f"{[i for i, _ in self.pauses]}")
+
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        # A reader still waiting for the FIFO's writer is let go by opening the other end.
+        if self.thread.is_alive():
+            try:
+                os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK))
+            except OSError:
+                pass
 
 
 def read_exactly(f, n):
@@ -318,8 +334,9 @@ class Board:
             except OSError:
                 s.close()
                 if self.proc.poll() is not None or time.monotonic() > deadline:
+                    self.proc.kill()
                     raise BoardFailure("qemu-system-arm did not start: " +
-                                       self.proc.stdout.read().decode(errors="replace"))
+                                       self.proc.communicate()[0].decode(errors="replace"))
                 time.sleep(0.1)
         self._until_prompt()
         self.dumps = 0
@@ -401,7 +418,11 @@ def main():
     initramfs = make_initramfs(build, work, tree, kver)
 
     reference = Reference(build, work, os.path.abspath(args.source), emulator)
-    board = Board(work, kernel, initramfs)
+    try:
+        board = Board(work, kernel, initramfs)
+    except BaseException:
+        reference.kill()
+        raise
     log(f"booting {kver}")
     try:
         board.wait_console(b"BOARD: show begin", 180)
@@ -422,10 +443,13 @@ def main():
         time.sleep(1.5)  # the driver flushes the last write on a worker
         final = board.screendump()
         console = board.console()
+    except BaseException:
+        reference.kill()
+        raise
     finally:
         board.stop()
         shutil.copy(board.serial, os.path.join(work, "serial-kept.log"))
-    reference.wait()
+    reference.wait(args.timeout)
 
     failures = []
     fbmode = between(console, b"BOARD: fbmode begin\r\n", b"BOARD: fbmode end")
