@@ -10,29 +10,12 @@
 
 namespace fbbench {
 
-// The balls of frame n of the ball scene, placed as the show places them (the wave of ten
-// periods across the frame, the squash from the sine's magnitude), each drawn with the keyed
-// scaled copy: frame 650 of 650 draws 22 balls.
+// The balls of frame n of the ball scene of loop_cnt frames, with the speed and spacing that
+// the scene gives them: frame 650 of 650 draws 22 balls.
 inline void draw_balls(bitmap* Frame_bitmap, bitmap* Tiles_bitmap, int32_t n, int32_t loop_cnt) {
     const int32_t speed = (n * 12288) / loop_cnt + 3072;
     const int32_t spacing = 20 - (n * 15) / loop_cnt;
-    const int32_t screen_width = Frame_bitmap->buffer_width;
-    const int32_t balls = n / spacing;
-    for (int32_t k = 1; k <= balls; k++) {
-        const int32_t pos_x = (n * speed) / 1024 - (k * spacing * speed) / 1024;
-        const int32_t a = ((pos_x * 10240) / screen_width) & 1023;
-        if (pos_x + 64 >= screen_width) {
-            continue;
-        }
-        bitmap* tile = gfx_map_bitmap_from_buffer(Tiles_bitmap, 0, 0, 32, 32);
-        const int32_t s = sin_table[a];
-        const int32_t pos_y = (150 * s) / 1024 + (16 * s) / 1024 + 400;
-        const int32_t size_y = 48 - (46 * sin_table[a & 511]) / 1024;
-        bitmap* dst = gfx_map_bitmap_from_buffer(Frame_bitmap, pos_x, pos_y, 48, size_y);
-        gfx_bitmap_copy_scaling_with_key(tile, dst);
-        gfx_free_bitmap(dst);
-        gfx_free_bitmap(tile);
-    }
+    Ball_Effect_1(Tiles_bitmap, Frame_bitmap, n, spacing, speed);
 }
 
 // The tunnel's ring list once it is full (from its 151st frame on): 150 rings of sizes 400,
