@@ -19,7 +19,7 @@
 #include "gfx_fast_variants.h"
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define FBDEMO_X86 1
 #elif defined(__ARM_NEON)
 #include <arm_neon.h>
@@ -53,6 +53,35 @@ inline __m128i cells4(__m128i c1, __m128i c3, __m128i c4, __m128i c5, __m128i c6
 }
 #endif
 
+#if defined(FBDEMO_X86)
+// Eight cells at a time, from column *x on, while the loads stay below column x_end + 3; the
+// old cells row[*x - 1 .. *x + 2] come back in *left for the four-wide loop that follows.
+__attribute__((target("avx2"))) void step_row_AVX2(int32_t* row, const int32_t* below,
+                                                   int32_t x_end, int32_t* x_io, __m128i* left_io) {
+    int32_t x = *x_io;
+    __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x - 1));
+    const __m256i w1294 = _mm256_set1_epi32(1294);
+    const __m256i round = _mm256_set1_epi32(2047);
+    const __m256i cold = _mm256_set1_epi32(255);
+    for (; x + 12 <= x_end; x += 8) {
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 1));
+        const __m256i bl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x - 1));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x));
+        const __m256i br = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x + 1));
+        __m256i sum = _mm256_slli_epi32(_mm256_add_epi32(left, right), 7);
+        sum = _mm256_add_epi32(sum, _mm256_slli_epi32(_mm256_add_epi32(bl, br), 8));
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(b, w1294));
+        const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(sum, 31), round);
+        const __m256i out =
+            _mm256_min_epi32(_mm256_srai_epi32(_mm256_add_epi32(sum, bias), 11), cold);
+        left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out);
+    }
+    *x_io = x;
+    *left_io = _mm256_castsi256_si128(left);
+}
+#endif
+
 // Cells 2 .. x_end - 1 of one row, four at a time, where the loads reach no further than
 // column x_end + 2 (< W). Returns the first column not done. Before it returns, *old_left
 // receives the old value of the column left of that one, which has been overwritten.
@@ -60,6 +89,9 @@ int32_t step_row_vector(int32_t* row, const int32_t* below, int32_t x_end, int32
     int32_t x = 2;
 #if defined(FBDEMO_X86)
     __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+    if (gfx_use_avx2()) {
+        step_row_AVX2(row, below, x_end, &x, &left);
+    }
     for (; x + 4 <= x_end; x += 4) {
         const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1));
         const __m128i bl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x - 1));
