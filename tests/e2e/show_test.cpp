@@ -19,6 +19,7 @@
 
 #include "bitmap_owner.h"
 #include "fbdemo_output.h"
+#include "fire_filter.h"
 #include "frames.h"
 #include "gfx_lib.h"
 
@@ -128,6 +129,25 @@ std::vector<uint32_t> picture_frame(const DemoDir& d, const char* name, int w, i
     return {p, p + static_cast<size_t>(w) * h};
 }
 
+// The first fire frame at w x h: the cold fire after 140 pre-heating steps and the frame's own
+// step, the top 480 x 120 cells drawn over the frame. The program never seeds rand; srand(1)
+// gives this process the same, unseeded sequence.
+std::vector<uint32_t> first_fire_frame(int w, int h) {
+    std::srand(1);
+    fbtest::BitmapPtr fire(gfx_create_buffer(480, 125));
+    fbtest::BitmapPtr cut(gfx_map_bitmap_from_buffer(fire.get(), 0, 0, 480, 120));
+    fbtest::BitmapPtr frame(gfx_create_buffer(w, h));
+    std::unique_ptr<int32_t, decltype(&std::free)> colors(Fire_Effect_Generate_ColTable(255),
+                                                          &std::free);
+    gfx_clear_buffer(fire.get(), 255);
+    for (int step = 0; step < 141; step++) {
+        Fire_Effect_Math(fire.get(), 1);
+    }
+    Fire_Effect_Draw(frame.get(), cut.get(), colors.get());
+    const auto* p = reinterpret_cast<const uint32_t*>(frame->pBitmap);
+    return {p, p + static_cast<size_t>(w) * h};
+}
+
 // The tunnel's first two frames: all 0, then a single ring of size 400 (at most 200 blue
 // points, none more than 99 pixels from (cx, cy + 24) in x or y).
 void expect_tunnel_start(const fbtest::FrameCollector& f, const Timeline& t, int w, int h) {
@@ -227,9 +247,11 @@ TEST(Show, GoldenAt800x600) {
     DemoDir d;
     stage(d, {true, true, true});
     const std::vector<std::string> args = {"-D", "800", "600"};
-    const auto s = run_show(d, args, 800, 600, {t.tunnel(), t.tunnel() + 1});
+    const auto s = run_show(d, args, 800, 600, {t.fire(), t.tunnel(), t.tunnel() + 1});
     expect_whole_show(s, d, args, 800, 600, t);
     ASSERT_EQ(s.frames->count(), t.total());
+    EXPECT_EQ(s.frames->frame(t.fire()), first_fire_frame(800, 600))
+        << "the first fire frame follows 140 pre-heating steps";
     expect_tunnel_start(*s.frames, t, 800, 600);
     check_golden("show_800x600.txt", "-D 800 600", s.frames->hashes(), t);
 }
@@ -254,10 +276,12 @@ TEST_P(PartialShow, SkipsTheMissingFades) {
     DemoDir d;
     stage(d, c.pictures);
     const std::vector<std::string> args = {"-D", std::to_string(c.w), std::to_string(c.h)};
-    const auto s = run_show(d, args, c.w, c.h, {0, t.tunnel(), t.tunnel() + 1, t.total() - 1});
+    const auto s = run_show(d, args, c.w, c.h, {0, t.fire(), t.tunnel(), t.total() - 1});
     expect_whole_show(s, d, args, c.w, c.h, t);
     ASSERT_EQ(s.frames->count(), t.total());
     EXPECT_TRUE(all_words(s.frames->frame(0), kOpaqueBlack));
+    // Without the welcome picture the fire follows the black frame directly.
+    EXPECT_EQ(s.frames->frame(t.fire()), first_fire_frame(c.w, c.h)) << "first fire frame";
     EXPECT_TRUE(all_words(s.frames->frame(t.tunnel()), 0)) << "first tunnel frame";
     const auto& last = s.frames->frame(t.total() - 1);
     if (c.pictures.ending) {
