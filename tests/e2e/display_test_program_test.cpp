@@ -307,6 +307,7 @@ TEST(DisplayTestProgram, EndsWhenTheDeviceCannotBeOpened) {
             FBDEMO_DISPLAY_TEST_BIN, {}, dir.path(),
             {{"FRAMEBUFFER", dir.file("missing/fb")}, {"FBDEMO_CONSOLE", c.console}}, "k");
         EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "");  // nothing on standard error, no leak report either
         Script sc(r.out);
         EXPECT_TRUE(
             sc.lit("Testi\nSize of int = 4\nFrame buffer at ") &&
