@@ -225,7 +225,9 @@ TEST(DisplayTestProgram, WaitsForTheKeyAfterItsLastFrame) {
     const std::string out_path = dir.file("stdout");
 
     // Two arguments: no timing lines even though the first is "-debug".
-    std::vector<std::string> args = {FBDEMO_DISPLAY_TEST_BIN, "-debug", "again"};
+    // A cross-built program starts through the emulator (empty on the host).
+    std::vector<std::string> args = fbtest::emulator_prefix();
+    args.insert(args.end(), {FBDEMO_DISPLAY_TEST_BIN, "-debug", "again"});
     std::vector<std::string> env =
         environment_with({{"FRAMEBUFFER", dir.file("fb")}, {"FBDEMO_CONSOLE", dir.file("tty")}});
     std::vector<char*> argv, envp;
@@ -244,7 +246,7 @@ TEST(DisplayTestProgram, WaitsForTheKeyAfterItsLastFrame) {
     posix_spawn_file_actions_addclose(&actions, key[1]);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
     Child child;
-    ASSERT_EQ(posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    ASSERT_EQ(posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(key[0]);
 
