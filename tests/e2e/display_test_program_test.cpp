@@ -225,9 +225,10 @@ TEST(DisplayTestProgram, WaitsForTheKeyAfterItsLastFrame) {
     const std::string out_path = dir.file("stdout");
 
     // Two arguments: no timing lines even though the first is "-debug".
-    // A cross-built program starts through the emulator (empty on the host).
+    // In a cross build the program runs through the emulator.
     std::vector<std::string> args = fbtest::emulator_prefix();
-    args.insert(args.end(), {FBDEMO_DISPLAY_TEST_BIN, "-debug", "again"});
+    for (const char* a : {FBDEMO_DISPLAY_TEST_BIN, "-debug", "again"})
+        args.emplace_back(a);
     std::vector<std::string> env =
         environment_with({{"FRAMEBUFFER", dir.file("fb")}, {"FBDEMO_CONSOLE", dir.file("tty")}});
     std::vector<char*> argv, envp;
@@ -309,6 +310,7 @@ TEST(DisplayTestProgram, EndsWhenTheDeviceCannotBeOpened) {
             FBDEMO_DISPLAY_TEST_BIN, {}, dir.path(),
             {{"FRAMEBUFFER", dir.file("missing/fb")}, {"FBDEMO_CONSOLE", c.console}}, "k");
         EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "");  // nothing on standard error, no leak report either
         Script sc(r.out);
         EXPECT_TRUE(
             sc.lit("Testi\nSize of int = 4\nFrame buffer at ") &&
