@@ -19,7 +19,8 @@ namespace {
 // The integer conversion of "%i": optional white space and sign, then decimal, octal after a
 // leading 0, or hexadecimal after a leading 0x; it stops at the first character that does not
 // fit. An argument that does not begin with a number leaves *value as it was. Values beyond
-// the 32-bit range saturate (and are then refused when the frame is created).
+// the 32-bit range saturate to INT32_MIN or INT32_MAX, as "%i" does on the 32-bit board,
+// whose long is 32 bits wide (such sizes are then refused when the frame is created).
 void convert_i(const char* text, int32_t* value) {
     char* end = nullptr;
     errno = 0;
@@ -62,6 +63,8 @@ void copy_prologue(FILE* src, FILE* console) {
 
 }  // namespace
 
+// Exit status: 0 after the show and after a help request; 1 after a lone argument that is
+// not a help request and after every start-up step that fails.
 int demo_main(int args, char** arg) {
     int32_t Screen_Width = 1680;
     int32_t Screen_Height = 1050;

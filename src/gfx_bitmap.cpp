@@ -5,7 +5,9 @@
 #include "gfx_lib.h"
 
 namespace {
-bitmap* new_record() { return static_cast<bitmap*>(std::malloc(sizeof(bitmap))); }
+bitmap* new_record() {
+    return static_cast<bitmap*>(std::malloc(sizeof(bitmap)));
+}
 }  // namespace
 
 bitmap* gfx_create_buffer(int32_t x, int32_t y) {
@@ -14,8 +16,9 @@ bitmap* gfx_create_buffer(int32_t x, int32_t y) {
     if (x <= 0 || y <= 0) {
         return nullptr;
     }
-    const int64_t bytes = static_cast<int64_t>(x) * y * 4;
-    if (bytes > INT32_MAX) {
+    // The word count of two positive 32-bit sizes always fits 64 bits; times four it may not.
+    const int64_t words = static_cast<int64_t>(x) * y;
+    if (words > INT32_MAX / 4) {
         return nullptr;
     }
     bitmap* b = new_record();

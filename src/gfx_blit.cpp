@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gfx_blit_variants.h"
+#include "gfx_blit_window.h"
 #include "gfx_cpu.h"
 #include "gfx_lib.h"
 
@@ -11,7 +12,9 @@ namespace {
 inline int32_t* row_of(const bitmap* b, int32_t y) {
     return b->pBitmap + static_cast<intptr_t>(y) * b->buffer_width;
 }
-inline uint32_t alpha_of(int32_t p) { return static_cast<uint32_t>(p) >> 24; }
+inline uint32_t alpha_of(int32_t p) {
+    return static_cast<uint32_t>(p) >> 24;
+}
 }  // namespace
 
 void gfx_bitmap_copy(bitmap* src, bitmap* dst) {
@@ -46,24 +49,58 @@ void gfx_bitmap_copy_scaling(bitmap src, bitmap dst) {
     }
 }
 
-void gfx_bitmap_copy_scaling_with_key(bitmap* src, bitmap* dst) {
-    if (dst->width <= 0 || dst->height <= 0) {
+namespace {
+// How many of the positions off, off + 1, ..., off + n - 1 sample (pos * step / 1024) an
+// index below limit. The samples never fall as the position grows, so these are the first
+// ones: all of them for a step of 0, none for a negative step or an empty source.
+int32_t sampled_inside(int32_t off, int32_t n, int32_t step, int32_t limit) {
+    if (limit <= 0 || step < 0) {
+        return 0;
+    }
+    if (step == 0) {
+        return n;
+    }
+    // The first position whose sample reaches limit: ceil(limit * 1024 / step).
+    const int64_t end = (static_cast<int64_t>(limit) * 1024 + step - 1) / step;
+    const int64_t count = end - off;
+    return count <= 0 ? 0 : (count >= n ? n : static_cast<int32_t>(count));
+}
+}  // namespace
+
+void gfx_copy_scaling_with_key_window(bitmap* src, int32_t src_width, int32_t src_height,
+                                      bitmap* dst, int32_t full_width, int32_t full_height,
+                                      int32_t off_x, int32_t off_y) {
+    if (dst->width <= 0 || dst->height <= 0 || full_width <= 0 || full_height <= 0 || off_x < 0 ||
+        off_y < 0) {
         return;
     }
-    const int32_t dx = (src->width * 1024) / dst->width;
-    const int32_t dy = (src->height * 1024) / dst->height;
-    int32_t sy = 0;
-    for (int32_t y = 0; y < dst->height; y++, sy += dy) {
-        const int32_t* s = row_of(src, sy / 1024);
+    const int32_t dx = (src_width * 1024) / full_width;
+    const int32_t dy = (src_height * 1024) / full_height;
+    const int32_t cols = sampled_inside(off_x, dst->width, dx, src->width);
+    const int32_t rows = sampled_inside(off_y, dst->height, dy, src->height);
+    if (cols <= 0 || rows <= 0) {
+        return;
+    }
+    // The running sums start where the whole copy's would stand at the window's corner.
+    // Where anything is drawn both steps and offsets are non-negative, so are the sums.
+    uint32_t sy = static_cast<uint32_t>(off_y * dy);
+    for (int32_t y = 0; y < rows; y++, sy += static_cast<uint32_t>(dy)) {
+        const int32_t* s = row_of(src, static_cast<int32_t>(sy / 1024));
         int32_t* d = row_of(dst, y);
-        int32_t sx = 0;
-        for (int32_t x = 0; x < dst->width; x++, sx += dx) {
+        uint32_t sx = static_cast<uint32_t>(off_x * dx);
+        for (int32_t x = 0; x < cols; x++, sx += static_cast<uint32_t>(dx)) {
             const int32_t p = s[sx / 1024];
             if (alpha_of(p) == 0xFF) {
                 d[x] = p;
             }
         }
     }
+}
+
+// Nearest-pixel scaling as above; only opaque source pixels (alpha 0xFF) are stored.
+void gfx_bitmap_copy_scaling_with_key(bitmap* src, bitmap* dst) {
+    gfx_copy_scaling_with_key_window(src, src->width, src->height, dst, dst->width, dst->height, 0,
+                                     0);
 }
 
 void gfx_bitmap_copy_with_alpha(bitmap* src, bitmap* dst) {

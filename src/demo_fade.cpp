@@ -1,0 +1,63 @@
+// The picture fade: a picture stretched over the whole frame while its brightness runs from
+// black to full (positive step) or from full to black (negative step), one frame per step.
+#include <cstdint>
+#include <cstdio>
+
+#include "demo.h"
+#include "gfx_lib.h"
+
+// Frames are drawn at alpha start, start + fade_dir, ... and a step that would reach or pass
+// the bound (255 fading in, 0 fading out) is replaced by the bound itself, whose frame is
+// drawn exactly once and last. Each frame: the picture, with every alpha byte set to the
+// frame's alpha, blended over opaque black in a scratch bitmap of its own size (so each
+// channel becomes (alpha * channel) >> 8, the full channel at 255), then stretched over the
+// frame and written to the device with one positioning and one write.
+//
+// A fade_dir of 0 would never reach a bound: it is refused, with no frame written. When the
+// scratch bitmap cannot be created the fade returns without drawing or writing anything.
+// The picture keeps the alpha of the last frame: 255 after a fade in, 0 after a fade out.
+void Fade_Picture(FILE* Frame_Buffer, bitmap* Frame_bitmap, bitmap* src, int32_t fade_dir) {
+    if (fade_dir == 0) {
+        return;
+    }
+    int32_t alpha = fade_dir < 0 ? 255 : 0;
+    int32_t fading = 1;
+    int32_t last = 0;
+
+    bitmap* tmp = gfx_create_buffer(src->width, src->height);
+    if (tmp == nullptr) {
+        return;
+    }
+    int32_t* Buffer = Frame_bitmap->pBitmap;
+    const int32_t Buffer_Size = Frame_bitmap->width * Frame_bitmap->height;
+
+    while (fading == 1) {
+        gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
+        gfx_set_alpha(src, alpha);
+        gfx_bitmap_copy_with_alpha(src, tmp);
+        gfx_bitmap_copy_scaling_with_key(tmp, Frame_bitmap);
+        std::fseek(Frame_Buffer, 0, SEEK_SET);
+        std::fwrite(Buffer, 4, static_cast<size_t>(Buffer_Size), Frame_Buffer);
+        if (last == 1) {
+            fading = 0;
+        }
+        if (fade_dir < 0) {
+            // Widened, so that the most negative step does not overflow when negated.
+            if (alpha > -static_cast<int64_t>(fade_dir)) {
+                alpha += fade_dir;
+            } else {
+                alpha = 0;
+                last = 1;
+            }
+        } else {
+            // Widened, so that the largest step does not overflow when added.
+            if (static_cast<int64_t>(alpha) + fade_dir > 254) {
+                alpha = 255;
+                last = 1;
+            } else {
+                alpha += fade_dir;
+            }
+        }
+    }
+    gfx_free_bitmap(tmp);
+}

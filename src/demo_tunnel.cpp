@@ -1,0 +1,109 @@
+// The tunnel: dotted blue rings born at a point that circles on a flat ellipse around the
+// middle of the screen; each ring keeps its centre and grows every frame.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "demo.h"
+
+namespace {
+
+constexpr int32_t rings = 150;
+constexpr int32_t points = 200;
+constexpr int32_t angle_step = 0x100000 / points;  // 5242, a 20-bit angle (one turn = 0x100000)
+constexpr int32_t ring_start_dia = 400;
+constexpr int32_t ring_growth = 20;
+constexpr int32_t ring_color = static_cast<int32_t>(0xFF0000C0u);
+
+struct free_deleter {
+    void operator()(int32_t* p) const { std::free(p); }
+};
+using ring_array = std::unique_ptr<int32_t, free_deleter>;
+
+// One array of the ring list, all entries 0; empty when the heap refuses it.
+ring_array new_ring_array() {
+    return ring_array(static_cast<int32_t*>(std::calloc(rings, sizeof(int32_t))));
+}
+
+}  // namespace
+
+// 200 points at the 20-bit angles 5242, 10484, ... (none at 0), the three-quarter-turn entry
+// giving the negated cosine, so the first point lies just above the ring's leftmost point and
+// the points run clockwise on the screen:
+//   x = cx + (dia * sin[(angle + 0xC0000) & 0xFFFFF >> 10]) / 4096
+//   y = cy - (dia * sin[angle >> 10]) / 4096
+// both quotients truncating toward zero, so a point lies about dia / 4 pixels from the centre.
+// The products are taken in 64 bits so that any dia is safe; points that land outside the
+// bitmap (or outside the range of a coordinate) are skipped.
+void Effect_Ring(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
+                 int32_t colorwithalpha) {
+    int32_t angle = 0;
+    for (int32_t i = 0; i < points; i++) {
+        angle += angle_step;
+        const int32_t cos_angle = (angle + 0xC0000) & 0xFFFFF;
+        const int64_t x = cx + (static_cast<int64_t>(dia) * sin_table[cos_angle / 1024]) / 4096;
+        const int64_t y = cy - (static_cast<int64_t>(dia) * sin_table[angle / 1024]) / 4096;
+        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) {
+            continue;
+        }
+        gfx_put_pixel(Frame_bitmap, static_cast<int32_t>(x), static_cast<int32_t>(y),
+                      colorwithalpha);
+    }
+}
+
+// Each frame: clear, plot every ring of positive size (entry 0, the newest, first), present,
+// then age the list by one place (every size grows by 20, the oldest ring falls off) and start
+// a new ring in entry 0. Because the list ages after the frame is presented, a ring is first
+// seen one frame after its birth, at size 400. Entries that were never filled keep centre
+// (0, 0) and colour 0 but grow like the others, so they are plotted too, in colour 0, after
+// the real rings: they erase whatever real ring points they cross near the top-left corner.
+//
+// The ring centres run once around an ellipse every 50 frames:
+//   angle = ((loops % 50) * 1024) / 50
+//   x = cx + (sin[angle] * 450) / 4096, y = cy + (sin[(angle + 256) & 1023] * 100) / 4096
+// a half-width of 112 and a half-height of 24 pixels; the first ring is born at (cx, cy + 24).
+//
+// The four arrays are separate heap blocks for the length of the call. If any of them cannot
+// be had, the scene ends at once: no frame is cleared, drawn or presented.
+void Tunnel_Effect_1(bitmap* Frame_bitmap, FILE* Frame_Buffer, int32_t loop_cnt) {
+    const int32_t cx = Frame_bitmap->width / 2;
+    const int32_t cy = Frame_bitmap->height / 2;
+
+    const ring_array x_array = new_ring_array();
+    const ring_array y_array = new_ring_array();
+    const ring_array dia_array = new_ring_array();
+    const ring_array col_array = new_ring_array();
+    if (!x_array || !y_array || !dia_array || !col_array) {
+        return;
+    }
+    int32_t* const x_buffer = x_array.get();
+    int32_t* const y_buffer = y_array.get();
+    int32_t* const dia_buffer = dia_array.get();
+    int32_t* const col_buffer = col_array.get();
+
+    for (int32_t loops = 0; loops < loop_cnt; loops++) {
+        gfx_clear_buffer(Frame_bitmap, 0);
+        for (int32_t i = 0; i < rings; i++) {
+            if (dia_buffer[i] > 0) {
+                Effect_Ring(Frame_bitmap, x_buffer[i], y_buffer[i], dia_buffer[i], col_buffer[i]);
+            }
+        }
+        gfx_update_frame(Frame_Buffer, Frame_bitmap);
+
+        for (int32_t i = rings - 2; i >= 0; i--) {
+            x_buffer[i + 1] = x_buffer[i];
+            y_buffer[i + 1] = y_buffer[i];
+            dia_buffer[i + 1] = dia_buffer[i] + ring_growth;
+            col_buffer[i + 1] = col_buffer[i];
+        }
+
+        const int32_t angle = ((loops % 50) * 1024) / 50;
+        const int32_t angle2 = (angle + 256) & 1023;
+        const int32_t xcorr = sin_table[angle];
+        const int32_t ycorr = sin_table[angle2];
+        x_buffer[0] = cx + (xcorr * 450) / 4096;
+        y_buffer[0] = cy + (ycorr * 100) / 4096;
+        dia_buffer[0] = ring_start_dia;
+        col_buffer[0] = ring_color;
+    }
+}

@@ -1,0 +1,200 @@
+// Start-up of fbdemo against device files: the console and the frame buffer that cannot be
+// opened or that fail every write, and the prologue copied to the console byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "fbdemo_output.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FBDEMO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FBDEMO_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using fbtest::DemoDir;
+using fbtest::Prologue;
+
+std::string normal_run(Prologue prologue) {
+    return fbtest::startup_lines(prologue) + fbtest::show_outcome_without_pictures().out;
+}
+
+TEST(Devices, ConsoleThatCannotBeOpenedEndsBeforeTheFrameBuffer) {
+    DemoDir d;
+    const auto r = fbtest::run_fbdemo(d, {}, {{"FBDEMO_CONSOLE", d.dir.file("no/such/tty1")}});
+    EXPECT_EQ(r.out, fbtest::console_fail_lines());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_FALSE(std::filesystem::exists(d.framebuffer()));
+}
+
+TEST(Devices, FrameBufferThatCannotBeOpenedClosesTheConsoleUntouched) {
+    DemoDir d;
+    fbtest::write_file(d.dir.file("Prologue.txt"), "not copied\n");
+    const auto r = fbtest::run_fbdemo(d, {}, {{"FRAMEBUFFER", d.dir.file("no/such/fb0")}});
+    EXPECT_EQ(r.out, fbtest::framebuffer_fail_lines());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_TRUE(std::filesystem::exists(d.console()));
+    EXPECT_EQ(fbtest::read_file(d.console()), "");
+}
+
+// Writes to the frame buffer are never examined: a device that refuses every byte changes
+// nothing in what the program prints or how it ends.
+TEST(Devices, FrameBufferThatFailsEveryWriteStillEndsNormally) {
+    DemoDir d;
+    const auto r = fbtest::run_fbdemo(d, {"-D", "64", "48"}, {{"FRAMEBUFFER", "/dev/full"}});
+    const auto show = fbtest::show_outcome_without_pictures();
+    EXPECT_EQ(r.out, fbtest::resolution_line(64, 48) + fbtest::startup_lines(Prologue::Missing) +
+                         show.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, show.exit_code);
+}
+
+// The console may be a FIFO: the program writes the prologue and the escape sequences
+// through it like through the real console.
+TEST(Devices, ConsoleCanBeAFifo) {
+    DemoDir d;
+    const std::string fifo = d.dir.file("console.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fbtest::write_file(d.dir.file("Prologue.txt"), "through a pipe\n");
+    const auto r = fbtest::run_fbdemo(d, {}, {{"FBDEMO_CONSOLE", fifo}});
+    std::string got;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = read(reader, buf, sizeof buf)) > 0) {
+        got.append(buf, static_cast<size_t>(n));
+    }
+    close(reader);
+    EXPECT_EQ(r.out, normal_run(Prologue::Present));
+    EXPECT_EQ(got, "through a pipe\n" + fbtest::kConsoleReconf);
+}
+
+// Or a pty, as a terminal emulator would show the console. The pty is made raw so that the
+// bytes arrive untranslated.
+TEST(Devices, ConsoleCanBeAPty) {
+    DemoDir d;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) {
+        GTEST_SKIP() << "this machine offers no pseudo-terminals";
+    }
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave_path = ptsname(master);
+    const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    fbtest::write_file(d.dir.file("Prologue.txt"), "on a terminal\n%s\n");
+
+    const auto r = fbtest::run_fbdemo(d, {}, {{"FBDEMO_CONSOLE", slave_path}});
+    EXPECT_EQ(r.out, normal_run(Prologue::Present));
+    const std::string want = "on a terminal\n%s\n" + fbtest::kConsoleReconf;
+    std::string got;
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (got.size() < want.size() && poll(&p, 1, 2000) > 0) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        got.append(buf, static_cast<size_t>(n));
+    }
+    close(slave);
+    close(master);
+    EXPECT_EQ(got, want);
+}
+
+// Frame sizes that exhaust memory, though their byte count fits 32 bits, are refused by the
+// allocation itself. Address space is limited for the program alone; a sanitizer build
+// reserves more address space than any such limit allows, so it skips this case.
+TEST(Devices, FrameTooLargeForMemoryPrintsTheFailLine) {
+#if defined(FBDEMO_TEST_ASAN)
+    GTEST_SKIP() << "address-space limits do not apply to sanitizer builds";
+#else
+    DemoDir d;
+    const auto r = fbtest::run_program(
+        "/bin/sh", {"-c", "ulimit -v 262144 && exec \"$0\" -D 20000 20000", FBDEMO_BIN},
+        d.dir.path(), {{"FRAMEBUFFER", d.framebuffer()}, {"FBDEMO_CONSOLE", d.console()}});
+    EXPECT_EQ(r.out, fbtest::resolution_line(20000, 20000) +
+                         fbtest::startup_lines(Prologue::Missing) +
+                         fbtest::frame_bitmap_fail_line());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 1);
+#endif
+}
+
+// The prologue reaches the console as data, byte for byte, in chunks of at most 99 bytes,
+// followed by the 17 bytes that turn blanking and the cursor off.
+struct PrologueCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const PrologueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string all_byte_values() {
+    std::string s;
+    for (int round = 0; round < 3; round++) {
+        for (int b = 0; b < 256; b++) {
+            s += static_cast<char>(b);
+        }
+    }
+    return s;
+}
+
+class PrologueCopy : public testing::TestWithParam<PrologueCase> {};
+
+TEST_P(PrologueCopy, ReachesTheConsoleByteForByte) {
+    DemoDir d;
+    fbtest::write_file(d.dir.file("Prologue.txt"), GetParam().text);
+    const auto r = fbtest::run_fbdemo(d, {});
+    EXPECT_EQ(r.out, normal_run(Prologue::Present));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(fbtest::read_file(d.console()), GetParam().text + fbtest::kConsoleReconf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrologueCopy,
+    testing::Values(PrologueCase{"Empty", ""}, PrologueCase{"Lines", "Welcome\nto the show\n"},
+                    PrologueCase{"NoFinalNewline", "last line"},
+                    PrologueCase{"OnlyNewlines", "\n\n\n"}, PrologueCase{"CrLf", "dos\r\nline\r\n"},
+                    PrologueCase{"Chunk98", std::string(98, 'a') + "\n" + std::string(98, 'b')},
+                    PrologueCase{"Chunk99", std::string(99, 'a') + "\n" + std::string(99, 'b')},
+                    PrologueCase{"Chunk100",
+                                 std::string(100, 'a') + "\n" + std::string(198, 'b') + "\n"},
+                    PrologueCase{"Line250", std::string(250, 'x') + "\nafter\n"},
+                    PrologueCase{"LongText", std::string(100000, 'y') + "\n"},
+                    PrologueCase{"PercentSigns", "%d %s %n %x %% %999999s %\n%"},
+                    PrologueCase{"EscapeSequences", "\033[2J\033[31mred\033[0m\\n\n"},
+                    PrologueCase{"NulBytes", std::string("a\0b\0\0c\n\0", 8)},
+                    PrologueCase{"AllByteValues", all_byte_values()}),
+    [](const testing::TestParamInfo<PrologueCase>& info) { return info.param.name; });
+
+TEST(PrologueCopy, MissingFileIsReportedAndStartUpGoesOn) {
+    DemoDir d;
+    const auto r = fbtest::run_fbdemo(d, {});
+    EXPECT_EQ(r.out, normal_run(Prologue::Missing));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, fbtest::show_outcome_without_pictures().exit_code);
+    EXPECT_EQ(fbtest::read_file(d.console()), fbtest::kConsoleReconf);
+}
+
+}  // namespace

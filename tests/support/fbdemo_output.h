@@ -1,0 +1,57 @@
+// What fbdemo prints on standard output, built from its status lines, and a way to run it
+// against device files in a temporary directory. End-to-end tests compose the expected
+// output from these pieces so that every test sees the same, byte-exact texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fbtest {
+
+// The two escape sequences that turn console blanking and the text cursor off (17 bytes).
+inline const std::string kConsoleReconf = "\033[9;0]\033[?17;0;0c\n";
+
+inline const std::string kUsageLine = "command -D xres yres\n";
+
+// "New resolution WxH\n", printed after a "-D"/"-d" option.
+std::string resolution_line(int width, int height);
+
+// "Status:" and the console FAIL line: the whole output when the console cannot be opened.
+std::string console_fail_lines();
+// The console PASS line and the frame-buffer FAIL line: the output when the device cannot be
+// opened.
+std::string framebuffer_fail_lines();
+
+enum class Prologue { Missing, Present };
+// Every start-up line of a start-up that reaches the frame bitmap: the console and device
+// lines, the line buffer, the prologue lines and "Reconf display: Complete".
+std::string startup_lines(Prologue prologue);
+
+// The line printed when the frame bitmap cannot be created.
+std::string frame_bitmap_fail_line();
+
+// What the program prints after a successful start-up and the exit status it then ends with,
+// in a working directory without pictures. The show sequence plays here, so its lines are
+// added in this one place.
+struct ShowOutcome {
+    std::string out;
+    int exit_code;
+};
+ShowOutcome show_outcome_without_pictures();
+
+// A temporary working directory with the frame buffer and the console as files "fb0" and
+// "tty1" in it, so that the program never touches this machine's devices.
+struct DemoDir {
+    TempDir dir;
+    std::string framebuffer() const { return dir.file("fb0"); }
+    std::string console() const { return dir.file("tty1"); }
+};
+
+// Runs the real fbdemo in d's directory with FRAMEBUFFER and FBDEMO_CONSOLE pointing at d's
+// files; entries of env override them (each must name a real path: an empty value would let
+// the program fall back to the machine's devices).
+RunResult run_fbdemo(const DemoDir& d, const std::vector<std::string>& args, const Env& env = {});
+
+}  // namespace fbtest
