@@ -39,13 +39,14 @@ int32_t* Fire_Effect_Generate_ColTable(int32_t alpha) {
 // 2048, so the fire cools as it rises. Only values from before the step are used: a window
 // of six values carries the old left-hand cells, the right-hand cell of row y is loaded
 // before it is overwritten, and row y + 1 is still old while row y is computed. The window
-// starts at 255, so whatever lies left of column 0 counts as cold.
+// starts at 255 and column 0 is never loaded, so column 0 and whatever lies left of it count
+// as cold: no cell of column 0 above the fuel row ends a step below 208.
 //
 // At the last column the right-hand cells are the words that follow the row in memory
 // (column W). For the last computed row the one below-right lies past the buffer's last
-// cell, so it is not read: 255 stands in for it, as for the cells left of column 0.
-// Cells are expected in 0 .. 255 (any value below 2^20 in magnitude computes without
-// overflow); results are clamped at 255 from above only.
+// cell (whatever the stride), so it is not read: 255 stands in for it. Cells are expected in
+// 0 .. 255 (any value below 2^19 in magnitude computes without overflow); results are
+// clamped at 255 from above only.
 int32_t Fire_Effect_Math(bitmap* FireBuff, int32_t GenerateNewLine) {
     const int32_t W = FireBuff->width;
     const int32_t H = FireBuff->height;

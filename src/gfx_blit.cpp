@@ -29,8 +29,9 @@ void gfx_bitmap_copy(bitmap* src, bitmap* dst) {
 
 // Nearest-pixel scaling: destination (x, y) samples source (x * dx / 1024, y * dy / 1024),
 // the positions kept as running sums, so (0, 0) samples (0, 0) and no index reaches the size.
+// A source without rows or columns has nothing to sample and draws nothing.
 void gfx_bitmap_copy_scaling(bitmap src, bitmap dst) {
-    if (dst.width <= 0 || dst.height <= 0) {
+    if (dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0) {
         return;
     }
     const int32_t dx = (src.width * 1024) / dst.width;

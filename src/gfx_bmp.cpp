@@ -122,12 +122,13 @@ bitmap* gfx_load_bitmap(const char* FileName, int32_t alpha, int32_t colorkey) {
         std::puts("bmp size not supported");
         return nullptr;
     }
-    const int64_t bytes = static_cast<int64_t>(height) * width * 4;
-    if (bytes > INT32_MAX) {
+    // The pixel count fits 64 bits for any two 32-bit sizes; its byte count need not.
+    const int64_t pixel_count = static_cast<int64_t>(height) * width;
+    if (pixel_count > INT32_MAX / 4) {
         std::puts("bmp size too large");
         return nullptr;
     }
-    const int32_t buffer_size = static_cast<int32_t>(bytes);
+    const int32_t buffer_size = static_cast<int32_t>(pixel_count * 4);
     std::printf("buffer size:   0x%x\n", static_cast<unsigned>(buffer_size));
     std::printf("buffer size:     %i\n", buffer_size);
 

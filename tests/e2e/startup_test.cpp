@@ -122,11 +122,16 @@ TEST(Devices, ConsoleCanBeAPty) {
 
 // Frame sizes that exhaust memory, though their byte count fits 32 bits, are refused by the
 // allocation itself. Address space is limited for the program alone; a sanitizer build
-// reserves more address space than any such limit allows, so it skips this case.
+// reserves more address space than any such limit allows, so it skips this case, and so does
+// a cross build whose programs run under qemu-arm.
 TEST(Devices, FrameTooLargeForMemoryPrintsTheFailLine) {
 #if defined(FBDEMO_TEST_ASAN)
     GTEST_SKIP() << "address-space limits do not apply to sanitizer builds";
 #else
+    if (!fbtest::emulator_prefix().empty()) {
+        // The emulator itself reserves more address space than the limit allows.
+        GTEST_SKIP() << "address-space limits do not apply under an emulator";
+    }
     DemoDir d;
     const auto r = fbtest::run_program(
         "/bin/sh", {"-c", "ulimit -v 262144 && exec \"$0\" -D 20000 20000", FBDEMO_BIN},

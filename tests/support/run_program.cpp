@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,45 @@
 
 namespace fbtest {
 
+std::vector<std::string> emulator_prefix() {
+    std::vector<std::string> prefix;
+#if defined(FBDEMO_EMULATOR)
+    // The emulator command line, its words joined by '|' at configure time.
+    const std::string joined = FBDEMO_EMULATOR;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        const size_t bar = std::min(joined.find('|', start), joined.size());
+        if (bar > start) {
+            prefix.push_back(joined.substr(start, bar - start));
+        }
+        start = bar + 1;
+    }
+#endif
+    return prefix;
+}
+
+namespace {
+
+// A 32-bit ARM ELF executable (e_machine 40 at offset 18): such a program needs the emulator
+// on another host; a host program (/bin/sh) runs as it is.
+bool is_arm_program(const std::string& path) {
+    unsigned char head[20] = {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "\177ELF", 4) == 0 &&
+           (head[18] | (head[19] << 8)) == 40;
+}
+
+}  // namespace
+
 RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
                       const std::string& cwd, const Env& env, const std::string& stdin_data) {
+    const std::vector<std::string> emulator =
+        is_arm_program(bin) ? emulator_prefix() : std::vector<std::string>{};
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
         throw std::runtime_error("pipe failed");
@@ -40,13 +78,21 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
                 setenv(name.c_str(), value.c_str(), 1);
             }
         }
+        // Built for another processor, the program runs through the emulator.
         std::vector<char*> argv;
+        for (const auto& word : emulator) {
+            argv.push_back(const_cast<char*>(word.c_str()));
+        }
         argv.push_back(const_cast<char*>(bin.c_str()));
         for (const auto& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
+        if (emulator.empty()) {
+            execv(bin.c_str(), argv.data());
+        } else {
+            execvp(argv[0], argv.data());
+        }
         _exit(127);
     }
     close(in_pipe[0]);

@@ -38,9 +38,14 @@ struct RunResult {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
+// The words that go before a program's path to run it: empty for a native build, the
+// emulator command line (qemu-arm -cpu cortex-a9 -L ...) for a cross build.
+std::vector<std::string> emulator_prefix();
+
 // Runs a program as a user would: in directory cwd, with the environment of the tests plus
 // the given variables (an empty value removes a variable), with stdin_data on its standard
-// input (then end of file). Blocks until it ends.
+// input (then end of file). In a cross build an ARM program runs through emulator_prefix().
+// Blocks until it ends.
 RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
                       const std::string& cwd, const Env& env = {},
                       const std::string& stdin_data = "");

@@ -118,7 +118,7 @@ TEST(ScaledCopy, ColourKeyOfTheSource) {
     }
 }
 
-TEST(ScaledCopy, EmptyDestinationsAreLeftAlone) {
+TEST(ScaledCopy, EmptyDestinationsAndSourcesChangeNothing) {
     auto src = numbered(4, 4);
     auto parent = filled_bitmap(4, 4, 9);
     for (auto [w, h] : {std::pair{0, 4}, {4, 0}, {0, 0}, {-1, 3}}) {
@@ -127,6 +127,16 @@ TEST(ScaledCopy, EmptyDestinationsAreLeftAlone) {
         gfx_bitmap_copy_scaling(*src, *dst);
         for (int i = 0; i < 16; i++) {
             ASSERT_EQ(parent->pBitmap[i], 9) << w << "x" << h;
+        }
+    }
+    // An empty source has nothing to sample: nothing is read, nothing drawn.
+    auto dst = filled_bitmap(3, 3, 9);
+    for (auto [w, h] : {std::pair{0, 4}, {4, 0}}) {
+        BitmapPtr empty(gfx_map_bitmap_from_buffer(src.get(), 0, 0, w, h));
+        gfx_bitmap_copy_scaling_with_key(empty.get(), dst.get());
+        gfx_bitmap_copy_scaling(*empty, *dst);
+        for (int i = 0; i < 9; i++) {
+            ASSERT_EQ(dst->pBitmap[i], 9) << w << "x" << h;
         }
     }
 }

@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_owner.h"
 #include "demo.h"
 #include "gfx_lib.h"
 #include "stdout_capture.h"
 
 namespace {
 
-struct BitmapDeleter {
-    void operator()(bitmap* b) const { gfx_free_bitmap(b); }
-};
-using Bitmap = std::unique_ptr<bitmap, BitmapDeleter>;
+using Bitmap = fbtest::BitmapPtr;
 
 Bitmap make_frame(int32_t w, int32_t h) {
     Init_SinTable();
@@ -29,10 +27,6 @@ Bitmap make_frame(int32_t w, int32_t h) {
 
 std::vector<int32_t> pixels(const bitmap* b) {
     return std::vector<int32_t>(b->pBitmap, b->pBitmap + b->width * b->height);
-}
-
-int32_t at(const bitmap* b, int x, int y) {
-    return b->pBitmap[y * b->buffer_width + x];
 }
 
 constexpr int32_t kDarkRed = static_cast<int32_t>(0xFF800000u);
@@ -70,12 +64,12 @@ TEST(Field, FanMatchesTheRayEndTableAndLeavesNoPixelBlack) {
     }
     // Across the top row the colours run in reverse: ray 11's colour from column 141,
     // ray 5's from column 1539 to the right edge.
-    EXPECT_EQ(at(frame.get(), 141, 0), 32 + 7 * 11);
-    EXPECT_EQ(at(frame.get(), 1679, 0), 32 + 7 * 5);
+    EXPECT_EQ(fbtest::pixel(frame.get(), 141, 0), 32 + 7 * 11);
+    EXPECT_EQ(fbtest::pixel(frame.get(), 1679, 0), 32 + 7 * 5);
     // color_offs shifts every ray's colour.
     Bitmap shifted = make_frame(1680, 1050);
     Effect_field(shifted.get(), 100);
-    EXPECT_EQ(at(shifted.get(), 0, 1049), 132);
+    EXPECT_EQ(fbtest::pixel(shifted.get(), 0, 1049), 132);
 }
 
 // The side lines of the scene's pentagon (radius 200), printed every frame.
@@ -101,7 +95,7 @@ TEST(Field, PentagonFillRowsAndBlend) {
     fbtest::capture_stdout([&] { Field_polygon(frame.get(), 640, 400, 200, 5, kDarkRed); });
 
     // Square coordinates (sx, sy) sit at frame (440 + sx, 200 + sy).
-    auto sq = [&](int sx, int sy) { return at(frame.get(), 440 + sx, 200 + sy); };
+    auto sq = [&](int sx, int sy) { return fbtest::pixel(frame.get(), 440 + sx, 200 + sy); };
     auto run = [&](int sy) {
         // [first, last] of the filled run in square row sy, or {-1, -1}; fails on a gap.
         int first = -1, last = -1;
@@ -133,7 +127,7 @@ TEST(Field, PentagonFillRowsAndBlend) {
     for (int y = 0; y < 1050; y++) {
         for (int x = 0; x < 1680; x++) {
             if (x < 440 || x > 842 || y < 200 || y > 602) {
-                ASSERT_EQ(at(frame.get(), x, y), kBack) << x << ", " << y;
+                ASSERT_EQ(fbtest::pixel(frame.get(), x, y), kBack) << x << ", " << y;
             }
         }
     }
@@ -149,8 +143,8 @@ TEST(Field, SquarePolygonPrintsFourSidesFromTheLeftVertex) {
               "1: x1 = 199, y1 = 100, x2 = 100, y2 = 199, a = 2\n"
               "1: x1 = 100, y1 = 199, x2 = 1, y2 = 100, a = 3\n");
     // The square's centre (radius, radius) lands on (150, 150).
-    EXPECT_EQ(at(frame.get(), 150, 150), kDarkRed);
-    EXPECT_EQ(at(frame.get(), 150, 50), 0);
+    EXPECT_EQ(fbtest::pixel(frame.get(), 150, 150), kDarkRed);
+    EXPECT_EQ(fbtest::pixel(frame.get(), 150, 50), 0);
 }
 
 // A polygon that would reach outside the frame, or one with no sides, changes nothing and
@@ -203,8 +197,8 @@ TEST(Field, SceneOnSmallFramesDrawsOnlyInside) {
         Bitmap fan = make_frame(c.w, c.h);
         Effect_field(fan.get(), 0);
         if (c.polygon) {
-            EXPECT_EQ(at(frame.get(), 640, 401), kDarkRed);
-            EXPECT_EQ(at(frame.get(), 842, 602), at(fan.get(), 842, 602));
+            EXPECT_EQ(fbtest::pixel(frame.get(), 640, 401), kDarkRed);
+            EXPECT_EQ(fbtest::pixel(frame.get(), 842, 602), fbtest::pixel(fan.get(), 842, 602));
         } else {
             EXPECT_EQ(pixels(frame.get()), pixels(fan.get())) << c.w << " x " << c.h;
         }

@@ -273,4 +273,34 @@ TEST(FireDraw, TouchesOnlyTheDisplayRectangle) {
     EXPECT_EQ(Fire_Effect_Draw(empty.get(), fire.get(), table), 1);
     EXPECT_EQ(Fire_Effect_Draw(flat.get(), fire.get(), table), 1);
     EXPECT_EQ(cell(parent.get(), 0, 0), 0);
+    // A fire without rows or columns has nothing to draw from: nothing is read or drawn.
+    BitmapPtr no_rows(gfx_map_bitmap_from_buffer(fire.get(), 0, 0, 4, 0));
+    BitmapPtr no_cols(gfx_map_bitmap_from_buffer(fire.get(), 0, 0, 0, 4));
+    EXPECT_EQ(Fire_Effect_Draw(parent.get(), no_rows.get(), table), 1);
+    EXPECT_EQ(Fire_Effect_Draw(parent.get(), no_cols.get(), table), 1);
+    EXPECT_EQ(cell(parent.get(), 0, 0), 0);
+}
+
+// The show's fire (140 + 80 + 650 steps with fuel) burns out well within its 200 steps
+// without fuel, so the last frames of the burning-out scene are black.
+TEST(FireMath, TheShowsFireBurnsOutWithinTwoHundredSteps) {
+    auto b = filled(480, 125, 255);
+    for (int i = 0; i < 140 + 80 + 650; i++) {
+        Fire_Effect_Math(b.get(), 1);
+    }
+    int steps = 0;
+    auto all_cold = [&] {
+        for (int i = 0; i < 480 * 125; i++) {
+            if (b->pBitmap[i] != 255) {
+                return false;
+            }
+        }
+        return true;
+    };
+    while (!all_cold() && steps < 200) {
+        Fire_Effect_Math(b.get(), 0);
+        steps++;
+    }
+    EXPECT_TRUE(all_cold());
+    EXPECT_LT(steps, 150);
 }

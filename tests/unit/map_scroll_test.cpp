@@ -5,14 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "bitmap_owner.h"
 #include "gfx_lib.h"
 
 namespace {
 
-struct BitmapDeleter {
-    void operator()(bitmap* b) const { gfx_free_bitmap(b); }
-};
-using Bitmap = std::unique_ptr<bitmap, BitmapDeleter>;
+using Bitmap = fbtest::BitmapPtr;
 
 constexpr int32_t kTileDx = 2;
 constexpr int32_t kTileDy = 3;
@@ -41,16 +39,12 @@ Bitmap make_dst() {
     return dst;
 }
 
-int32_t at(const bitmap* b, int32_t x, int32_t y) {
-    return b->pBitmap[y * b->buffer_width + x];
-}
-
 // The cell at (cx, cy) of dst holds tile n of the sheet, pixel for pixel.
 void expect_cell(const bitmap* dst, int32_t cx, int32_t cy, int32_t n) {
     for (int32_t y = 0; y < kTileDy; y++) {
         for (int32_t x = 0; x < kTileDx; x++) {
             const int32_t want = n == 0 ? kBack : sheet_pixel(n * kTileDx + x, y);
-            EXPECT_EQ(at(dst, cx * kTileDx + x, cy * kTileDy + y), want)
+            EXPECT_EQ(fbtest::pixel(dst, cx * kTileDx + x, cy * kTileDy + y), want)
                 << "cell " << cx << ", " << cy << " pixel " << x << ", " << y;
         }
     }
@@ -125,10 +119,10 @@ TEST(MapScroll, KeepsTheDestinationWhereTheTileIsNotOpaque) {
     Bitmap dst = make_dst();
     std::vector<unsigned char> map = {2};
     scroll(dst.get(), sheet.get(), map, 1, 1, 0, 0, 1);
-    EXPECT_EQ(at(dst.get(), 0, 0), kBack);
-    EXPECT_EQ(at(dst.get(), 1, 1), kBack);
-    EXPECT_EQ(at(dst.get(), 0, 2), static_cast<int32_t>(0xFF000000u));
-    EXPECT_EQ(at(dst.get(), 1, 0), sheet_pixel(5, 0));
+    EXPECT_EQ(fbtest::pixel(dst.get(), 0, 0), kBack);
+    EXPECT_EQ(fbtest::pixel(dst.get(), 1, 1), kBack);
+    EXPECT_EQ(fbtest::pixel(dst.get(), 0, 2), static_cast<int32_t>(0xFF000000u));
+    EXPECT_EQ(fbtest::pixel(dst.get(), 1, 0), sheet_pixel(5, 0));
 }
 
 TEST(MapScroll, WorksThroughViewsWithTheirOwnStrides) {
@@ -138,10 +132,10 @@ TEST(MapScroll, WorksThroughViewsWithTheirOwnStrides) {
     bitmap* dst = gfx_map_bitmap_from_buffer(parent.get(), 3, 2, 2 * kTileDx, kTileDy);
     std::vector<unsigned char> map = {5, 6};
     scroll(dst, sheet_parent.get(), map, 2, 1, 0, 0, 2);
-    EXPECT_EQ(at(parent.get(), 3, 2), sheet_pixel(10, 0));
-    EXPECT_EQ(at(parent.get(), 6, 4), sheet_pixel(13, 2));
-    EXPECT_EQ(at(parent.get(), 2, 2), kBack);
-    EXPECT_EQ(at(parent.get(), 7, 2), kBack);
+    EXPECT_EQ(fbtest::pixel(parent.get(), 3, 2), sheet_pixel(10, 0));
+    EXPECT_EQ(fbtest::pixel(parent.get(), 6, 4), sheet_pixel(13, 2));
+    EXPECT_EQ(fbtest::pixel(parent.get(), 2, 2), kBack);
+    EXPECT_EQ(fbtest::pixel(parent.get(), 7, 2), kBack);
     gfx_free_bitmap(dst);
 }
 

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Stages the board package from a build tree and checks what a board gets: the programs,
+# the pictures and prologue beside each other, and a systemd unit that systemd accepts.
+#   check_install.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build=$1
+work=$2
+prefix=/opt/fbdemo
+rm -rf "$work"
+mkdir -p "$work"
+stage=$work/stage
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+root=$stage$prefix
+
+for f in bin/fbdemo bin/fbdemo-display-test bin/fbdemo-fbmode; do
+    [ -x "$root/$f" ] || fail "$f is missing or not executable"
+done
+for f in Welcome.bmp Ending.bmp Tiles_1.bmp Prologue.txt; do
+    [ -f "$root/share/fbdemo/$f" ] || fail "share/fbdemo/$f is missing"
+    cmp -s "$root/share/fbdemo/$f" "$(dirname "$0")/../../assets/$f" || fail "$f differs from assets/"
+done
+
+unit=$root/lib/systemd/system/fbdemo.service
+[ -f "$unit" ] || fail "the systemd unit is missing"
+for line in \
+    "Conflicts=getty@tty1.service" \
+    "StandardOutput=tty" \
+    "TTYPath=/dev/tty1" \
+    "WorkingDirectory=$prefix/share/fbdemo" \
+    "ExecStart=$prefix/bin/fbdemo"; do
+    grep -qxF "$line" "$unit" || fail "the unit lacks the line: $line"
+done
+# It waits for the device node with a time limit, not on a device unit.
+grep -q '^ExecStartPre=/usr/bin/timeout [0-9]* .*/dev/fb0' "$unit" || fail "the unit does not wait for /dev/fb0 with a timeout"
+if grep -qE '^(After|Requires|BindsTo|Wants)=.*dev-fb0\.device' "$unit"; then
+    fail "the unit waits on a device unit"
+fi
+
+if command -v systemd-analyze >/dev/null 2>&1; then
+    # Checked with the staged tree in place of the prefix, so the programs it names exist.
+    mkdir -p "$work/verify"
+    sed "s|$prefix/|$root/|g" "$unit" >"$work/verify/fbdemo.service"
+    if ! systemd-analyze verify "$work/verify/fbdemo.service" >"$work/verify.log" 2>&1; then
+        cat "$work/verify.log"
+        fail "systemd-analyze verify rejects the unit"
+    fi
+    if grep -i 'fbdemo.service' "$work/verify.log"; then
+        fail "systemd-analyze verify warns about the unit"
+    fi
+    echo "systemd-analyze verify: the unit is valid"
+else
+    echo "systemd-analyze is not available: the unit's syntax was not verified"
+fi
+echo "PASS: the staged package is complete"

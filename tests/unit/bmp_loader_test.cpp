@@ -1,0 +1,311 @@
+// The BMP loader: pixel order and padding, both alpha modes, the diagnostic lines, files that
+// end early and the files it refuses.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "demo.h"
+#include "gfx_lib.h"
+#include "stdout_capture.h"
+#include "test_support.h"
+
+namespace {
+
+void put16(std::string& s, uint32_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(std::string& s, uint32_t v) {
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+
+// The two headers of a 24-bit file with its pixel array at `offset`.
+std::string headers(int32_t width, int32_t height, uint32_t offset = 54, uint32_t size = 0) {
+    std::string s;
+    put16(s, 0x4D42);
+    put32(s, size);
+    put32(s, 0);
+    put32(s, offset);
+    put32(s, 40);
+    put32(s, static_cast<uint32_t>(width));
+    put32(s, static_cast<uint32_t>(height));
+    put16(s, 1);
+    put16(s, 24);
+    for (int i = 0; i < 6; i++) {
+        put32(s, 0);
+    }
+    return s;
+}
+
+// A whole file: stored_rows[0] is the bottom row of the picture; colours are 0x00RRGGBB.
+// Padding bytes are `pad` (the loader must ignore their value).
+std::string bmp_file(const std::vector<std::vector<uint32_t>>& stored_rows, char pad = '\0') {
+    const int32_t width = static_cast<int32_t>(stored_rows.front().size());
+    std::string s = headers(width, static_cast<int32_t>(stored_rows.size()));
+    for (const auto& row : stored_rows) {
+        for (uint32_t c : row) {
+            s.push_back(static_cast<char>(c & 0xFF));
+            s.push_back(static_cast<char>((c >> 8) & 0xFF));
+            s.push_back(static_cast<char>((c >> 16) & 0xFF));
+        }
+        s.append((4 - (width * 3) % 4) % 4, pad);
+    }
+    return s;
+}
+
+uint32_t px(const bitmap* b, int x, int y) {
+    return static_cast<uint32_t>(b->pBitmap[y * b->buffer_width + x]);
+}
+
+int open_descriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d) != nullptr) {
+            n++;
+        }
+        closedir(d);
+    }
+    return n;
+}
+
+struct loaded {
+    bitmap* b = nullptr;
+    std::string out;
+    ~loaded() { gfx_free_bitmap(b); }
+};
+
+// Loads `bytes` from a file of that content, capturing the loader's lines.
+void load(loaded& r, const std::string& bytes, int32_t alpha, int32_t key) {
+    fbtest::TempDir dir;
+    const std::string path = dir.file("picture.bmp");
+    fbtest::write_file(path, bytes);
+    r.out = fbtest::capture_stdout([&] { r.b = gfx_load_bitmap(path.c_str(), alpha, key); });
+}
+
+constexpr uint32_t C_WHITE = 0xFFFFFF, C_RED = 0xFF0000, C_GREEN = 0x00FF00, C_BLUE = 0x0000FF;
+// Bottom row white, red; top row blue, green.
+const std::vector<std::vector<uint32_t>> TWO_BY_TWO = {{C_WHITE, C_RED}, {C_BLUE, C_GREEN}};
+
+TEST(BmpLoader, TwoByTwoKeyedOnWhiteIsBottomUpWithWhiteTransparent) {
+    const std::string file = bmp_file(TWO_BY_TWO, '\x5A');
+    ASSERT_EQ(file.size(), 54u + 2 * 8);  // two rows of 6 pixel bytes and 2 padding bytes
+    loaded r;
+    load(r, file, 0x12, COLORKEY);
+    ASSERT_NE(r.b, nullptr);
+    EXPECT_EQ(r.b->width, 2);
+    EXPECT_EQ(r.b->height, 2);
+    EXPECT_EQ(r.b->buffer_width, 2);
+    EXPECT_EQ(r.b->original, 1);
+    EXPECT_EQ(r.b->color_key, COLORKEY);
+    EXPECT_EQ(r.b->color_key_in_use, 1);
+    EXPECT_EQ(px(r.b, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(px(r.b, 1, 0), 0xFF00FF00u);
+    EXPECT_EQ(px(r.b, 0, 1), 0x00FFFFFFu);
+    EXPECT_EQ(px(r.b, 1, 1), 0xFFFF0000u);
+}
+
+TEST(BmpLoader, UnkeyedGivesEveryPixelTheLowByteOfAlpha) {
+    struct row {
+        int32_t alpha;
+        uint32_t byte;
+    };
+    for (const row& c : {row{0x80, 0x80}, row{0x1FF, 0xFF}, row{0, 0}, row{-1, 0xFF}}) {
+        loaded r;
+        load(r, bmp_file(TWO_BY_TWO), c.alpha, COLORKEY_NOT_IN_USE);
+        ASSERT_NE(r.b, nullptr);
+        const uint32_t a = c.byte << 24;
+        EXPECT_EQ(px(r.b, 0, 0), a | C_BLUE) << "alpha " << c.alpha;
+        EXPECT_EQ(px(r.b, 1, 0), a | C_GREEN) << "alpha " << c.alpha;
+        EXPECT_EQ(px(r.b, 0, 1), a | C_WHITE) << "alpha " << c.alpha;
+        EXPECT_EQ(px(r.b, 1, 1), a | C_RED) << "alpha " << c.alpha;
+        EXPECT_EQ(r.b->color_key, COLORKEY_NOT_IN_USE);
+        EXPECT_EQ(r.b->color_key_in_use, 0);
+    }
+}
+
+TEST(BmpLoader, KeysWithANonZeroTopByteMatchNothing) {
+    for (int32_t key : {0x01FFFFFF, -1, static_cast<int32_t>(0x80FFFFFF)}) {
+        loaded r;
+        load(r, bmp_file(TWO_BY_TWO), 0, key);
+        ASSERT_NE(r.b, nullptr);
+        EXPECT_EQ(px(r.b, 0, 1), 0xFFFFFFFFu) << std::hex << key;
+        EXPECT_EQ(px(r.b, 1, 1), 0xFFFF0000u) << std::hex << key;
+    }
+}
+
+TEST(BmpLoader, KeyedModeMatchesTheWholeColourExactly) {
+    loaded r;
+    load(r, bmp_file({{0x123456, 0x123457, 0x000000}}), 0, 0x123456);
+    ASSERT_NE(r.b, nullptr);
+    EXPECT_EQ(px(r.b, 0, 0), 0x00123456u);
+    EXPECT_EQ(px(r.b, 1, 0), 0xFF123457u);
+    EXPECT_EQ(px(r.b, 2, 0), 0xFF000000u);
+}
+
+TEST(BmpLoader, RowPaddingIsSkippedForEveryWidth) {
+    struct row {
+        int32_t width;
+        size_t row_bytes;
+    };
+    for (const row& c : {row{1, 4}, row{4, 12}, row{5, 16}, row{2, 8}, row{3, 12}}) {
+        std::vector<std::vector<uint32_t>> rows;
+        for (int y = 0; y < 3; y++) {
+            std::vector<uint32_t> r;
+            for (int x = 0; x < c.width; x++) {
+                r.push_back(static_cast<uint32_t>(0x101010 * (y + 1) + x * 0x030507));
+            }
+            rows.push_back(r);
+        }
+        const std::string file = bmp_file(rows, '\xA5');
+        ASSERT_EQ(file.size(), 54 + 3 * c.row_bytes) << "width " << c.width;
+        loaded r;
+        load(r, file, 0xFF, COLORKEY_NOT_IN_USE);
+        ASSERT_NE(r.b, nullptr);
+        for (int y = 0; y < 3; y++) {
+            for (int x = 0; x < c.width; x++) {
+                EXPECT_EQ(px(r.b, x, 2 - y), 0xFF000000u | rows[y][x])
+                    << "width " << c.width << " at " << x << "," << 2 - y;
+            }
+        }
+    }
+}
+
+TEST(BmpLoader, PrintsItsDiagnosticLinesInOrder) {
+    fbtest::TempDir dir;
+    const std::string path = dir.file("vga.bmp");
+    fbtest::write_file(path, headers(640, 480, 54, 921654));
+    bitmap* b = nullptr;
+    const std::string out =
+        fbtest::capture_stdout([&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY); });
+    ASSERT_NE(b, nullptr);
+    gfx_free_bitmap(b);
+    EXPECT_EQ(out, "File " + path +
+                       "\n"
+                       "size of bmp_fileheader: 14\n"
+                       "size of bmp_info_header: 40\n"
+                       "bmp.type:     0x4d42\n"
+                       "bmp.size:     0xe1036\n"
+                       "bmp.reserved: 0x0\n"
+                       "bmp.offset:   0x36\n"
+                       "bmp.height:  480\n"
+                       "bmp.width:   640\n"
+                       "buffer size:   0x12c000\n"
+                       "buffer size:     1228800\n");
+}
+
+TEST(BmpLoader, BytesPastTheEndOfTheFileCountAsFF) {
+    // Bottom row: red, then a pixel of which only its blue byte (0x10) is in the file.
+    std::string cut = headers(2, 2);
+    cut += std::string("\x00\x00\xFF\x10", 4);
+    struct row {
+        std::string file;
+        int32_t key;
+        uint32_t top_left, bottom_left, bottom_right;
+    };
+    const std::string far_offset = headers(2, 2, 0xFFFFFFFFu) + std::string(16, '\0');
+    for (const row& c : {
+             row{cut, COLORKEY, 0x00FFFFFF, 0xFFFF0000, 0xFFFFFF10},
+             row{cut, COLORKEY_NOT_IN_USE, 0xFFFFFFFF, 0xFFFF0000, 0xFFFFFF10},
+             row{headers(2, 2), COLORKEY, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF},
+             // A pixel array beyond the end of the file is missing as a whole.
+             row{far_offset, COLORKEY, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF},
+         }) {
+        loaded r;
+        load(r, c.file, 0xFF, c.key);
+        ASSERT_NE(r.b, nullptr);
+        EXPECT_EQ(px(r.b, 0, 0), c.top_left);
+        EXPECT_EQ(px(r.b, 1, 0), c.top_left);
+        EXPECT_EQ(px(r.b, 0, 1), c.bottom_left);
+        EXPECT_EQ(px(r.b, 1, 1), c.bottom_right);
+        EXPECT_EQ(r.out.find("failed"), std::string::npos);
+    }
+}
+
+TEST(BmpLoader, RefusesFilesItCannotUseAndReleasesEverything) {
+    struct row {
+        const char* what;
+        std::string file;
+        const char* last_line;
+    };
+    const std::string whole = bmp_file(TWO_BY_TWO);
+    const std::vector<row> rows = {
+        {"empty file", "", "bmp header incomplete\n"},
+        {"one byte short of the headers", whole.substr(0, 53), "bmp header incomplete\n"},
+        {"file header only", whole.substr(0, 14), "bmp header incomplete\n"},
+        {"zero width", headers(0, 2), "bmp.width:   0\nbmp size not supported\n"},
+        {"zero height", headers(2, 0), "bmp.width:   2\nbmp size not supported\n"},
+        {"negative width", headers(-2, 2), "bmp.width:   -2\nbmp size not supported\n"},
+        {"top-down (negative height)", headers(2, -2), "bmp.width:   2\nbmp size not supported\n"},
+        {"2^31 bytes", headers(32768, 16384), "bmp.width:   32768\nbmp size too large\n"},
+        {"wraps to a small count", headers(65536, 16385), "bmp size too large\n"},
+        // Regression: height * width * 4 once overflowed even 64 bits here and was let through.
+        {"largest sizes", headers(INT32_MAX, INT32_MAX), "bmp size too large\n"},
+    };
+    const int fds = open_descriptors();
+    for (const row& c : rows) {
+        loaded r;
+        load(r, c.file, 0xFF, COLORKEY);
+        EXPECT_EQ(r.b, nullptr) << c.what;
+        const std::string tail = c.last_line;
+        ASSERT_GE(r.out.size(), tail.size()) << c.what;
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.what << ":\n" << r.out;
+        EXPECT_EQ(r.out.find("buffer size"), std::string::npos) << c.what;
+        EXPECT_EQ(open_descriptors(), fds) << c.what << ": the file was left open";
+    }
+}
+
+TEST(BmpLoader, MissingFilePrintsOnlyItsFileLine) {
+    fbtest::TempDir dir;
+    const std::string path = dir.file("no such picture.bmp");
+    bitmap* b = reinterpret_cast<bitmap*>(1);
+    const std::string out =
+        fbtest::capture_stdout([&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY); });
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(out, "File " + path + "\n");
+}
+
+// The program's own pictures: they load with our loader, and the ball of the tile sheet is
+// opaque on a background that the key makes transparent.
+TEST(BmpLoader, LoadsTheProgramsOwnPictures) {
+    struct row {
+        const char* name;
+        int32_t width, height;
+    };
+    for (const row& c : {row{"Welcome.bmp", 800, 600}, row{"Ending.bmp", 800, 600}}) {
+        const std::string path = std::string(FBDEMO_SOURCE_DIR) + "/assets/" + c.name;
+        bitmap* b = nullptr;
+        fbtest::capture_stdout(
+            [&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY_NOT_IN_USE); });
+        ASSERT_NE(b, nullptr) << c.name;
+        EXPECT_EQ(b->width, c.width);
+        EXPECT_EQ(b->height, c.height);
+        gfx_free_bitmap(b);
+    }
+    const std::string tiles = std::string(FBDEMO_SOURCE_DIR) + "/assets/Tiles_1.bmp";
+    bitmap* b = nullptr;
+    fbtest::capture_stdout([&] { b = gfx_load_bitmap(tiles.c_str(), 0xFF, COLORKEY); });
+    ASSERT_NE(b, nullptr);
+    ASSERT_GE(b->width, 32);
+    ASSERT_GE(b->height, 32);
+    int opaque = 0;
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) {
+            const uint32_t p = px(b, x, y);
+            EXPECT_TRUE(p == 0x00FFFFFFu || p >> 24 == 0xFF) << x << "," << y;
+            opaque += p >> 24 == 0xFF ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(px(b, 0, 0), 0x00FFFFFFu);
+    EXPECT_EQ(px(b, 31, 31), 0x00FFFFFFu);
+    EXPECT_EQ(px(b, 16, 16) >> 24, 0xFFu);
+    EXPECT_GT(opaque, 600);  // a ball of radius 15 covers about 707 pixels
+    gfx_free_bitmap(b);
+}
+
+}  // namespace
