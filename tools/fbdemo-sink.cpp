@@ -84,7 +84,7 @@ struct Options {
     long fps = 30;
     std::string input = "-";
     bool output = true;
-    std::map<long, std::string> save;  // frame number -> path
+    std::multimap<long, std::string> save;  // frame number -> paths
     std::string report;
     enum class Progress { Bar, Lines, None } progress = Progress::Lines;
     double min_pause = 1.0;
@@ -139,7 +139,7 @@ Options parse_args(int argc, char** argv) {
                 !parse_int(v.substr(0, eq).c_str(), 1, INT_MAX, &n)) {
                 die("--save-frame wants N=PATH with N from 1");
             }
-            o.save[n] = v.substr(eq + 1);
+            o.save.emplace(n, v.substr(eq + 1));
         } else if (a == "--report") {
             need(1);
             o.report = argv[++i];
@@ -359,7 +359,7 @@ ReadResult read_frames(int fd, const Options& o, FrameQueue& queue) {
         }
         ++r.frames;
         progress.frame(static_cast<int>(std::min<long>(r.frames, INT_MAX)));
-        if (auto it = o.save.find(r.frames); it != o.save.end()) {
+        for (auto [it, end] = o.save.equal_range(r.frames); it != end; ++it) {
             save_frame(it->second, f.pixels);
         }
         pending = std::move(f);
