@@ -188,7 +188,7 @@ struct Frame {
 // Frames between the reader and the writer, bounded so that a slow encoder cannot take all
 // memory; the reader waits for room only between its timing measurements.
 class FrameQueue {
-public:
+  public:
     explicit FrameQueue(size_t max_frames) : max_frames_(max_frames) {}
 
     void push(Frame f) {
@@ -214,7 +214,7 @@ public:
         return f;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable ready_, room_;
     std::deque<Frame> queue_;
@@ -250,7 +250,7 @@ void save_frame(const std::string& path, const std::vector<uint8_t>& pixels) {
 }
 
 class Progress {
-public:
+  public:
     explicit Progress(Options::Progress mode) : mode_(mode) {}
 
     void frame(int n) {
@@ -280,7 +280,7 @@ public:
         }
     }
 
-private:
+  private:
     Options::Progress mode_;
     const watch::Scene* scene_ = nullptr;
     bool bar_open_ = false;
@@ -330,7 +330,8 @@ ReadResult read_frames(int fd, const Options& o, FrameQueue& queue) {
                         pending->pause_seconds = std::max(1L, std::lround(excess));
                         r.pauses.emplace_back(r.frames, pending->pause_seconds);
                         char text[96];
-                        std::snprintf(text, sizeof text, "pause of %ld s after frame %ld (idle %.2f s)",
+                        std::snprintf(text, sizeof text,
+                                      "pause of %ld s after frame %ld (idle %.2f s)",
                                       pending->pause_seconds, r.frames, gap);
                         progress.note(text);
                     } else {
@@ -416,7 +417,8 @@ int main(int argc, char** argv) {
         std::snprintf(text, sizeof text, " %ld s after frame %ld;", seconds, after);
         pauses += text;
     }
-    std::fprintf(stderr, "fbdemo-sink: %ld frames presented, %ld frames of video at %ld fps (%.2f s);%s\n",
+    std::fprintf(stderr,
+                 "fbdemo-sink: %ld frames presented, %ld frames of video at %ld fps (%.2f s);%s\n",
                  result.frames, written, o.fps, static_cast<double>(written) / o.fps,
                  pauses.empty() ? " no pause" : pauses.c_str());
     for (const auto& [n, path] : o.save) {

@@ -48,9 +48,9 @@ long parse_size(const char* text) {
 struct Shared {
     std::mutex mutex;
     std::vector<uint8_t> latest;
-    long frame = 0;        // number of the newest whole frame, 0 before the first
-    bool ended = false;    // the input has ended
-    std::string error;     // why it ended badly, if it did
+    long frame = 0;      // number of the newest whole frame, 0 before the first
+    bool ended = false;  // the input has ended
+    std::string error;   // why it ended badly, if it did
 };
 
 Uint32 g_event = 0;
@@ -153,15 +153,15 @@ int main(int argc, char** argv) {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
         (win_w > usable.w || win_h > usable.h)) {
-        const double s = std::min(static_cast<double>(usable.w) / width,
-                                  static_cast<double>(usable.h) / height);
+        const double s =
+            std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
         win_w = std::max(1, static_cast<int>(width * s));
         win_h = std::max(1, static_cast<int>(height * s));
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, win_w, win_h,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, win_w,
+                         win_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         fail(std::string("cannot open a window: ") + SDL_GetError());
     }
@@ -174,9 +174,9 @@ int main(int argc, char** argv) {
     }
     // A pixel word 0xAARRGGBB lies in memory as blue, green, red, alpha: SDL's ARGB8888 on
     // a little-endian machine. The frame is shown opaque, as the device shows it.
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING,
-                                             static_cast<int>(width), static_cast<int>(height));
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          static_cast<int>(width), static_cast<int>(height));
     if (texture == nullptr) {
         fail(std::string("cannot make a texture of the frame's size: ") + SDL_GetError());
     }

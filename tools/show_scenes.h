@@ -10,10 +10,10 @@
 namespace watch {
 
 struct Scene {
-    int first;               // first frame of the scene
-    int last;                // last frame of the scene
-    int sample;              // the frame the contact sheet shows, 0 when it shows none
-    std::string_view name;   // what a person at the board sees
+    int first;              // first frame of the scene
+    int last;               // last frame of the scene
+    int sample;             // the frame the contact sheet shows, 0 when it shows none
+    std::string_view name;  // what a person at the board sees
 };
 
 // 1 black frame; welcome picture: 14 frames of fade in, pause, 8 of fade out; 80 frames of

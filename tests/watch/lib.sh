@@ -15,7 +15,7 @@ fail() {
 check() { # check DESCRIPTION COMMAND...
     local what=$1
     shift
-    if "$@"; then echo "ok: $what"; else fail "$what"; fi
+    if "$@"; then echo "ok: $what"; else fail "$what"; return 1; fi
 }
 finish() {
     if ((failures)); then
@@ -27,7 +27,8 @@ finish() {
 
 # raw_frames OUT W H N [SOURCE]: N frames of an ffmpeg test pattern as raw bgra.
 raw_frames() {
-    ffmpeg -nostdin -v error -y -f lavfi -i "${5:-testsrc2}=size=$2x$3:rate=30" -frames:v "$4" \
+    ffmpeg -nostdin -v error -y -f lavfi -i "${5:-testsrc2}=size=$(($2 / 2 * 2 + 2))x$(($3 / 2 * 2 + 2)):rate=30" \
+        -frames:v "$4" -vf "format=bgra,crop=$2:$3:0:0" \
         -f rawvideo -pix_fmt bgra "$1"
 }
 
