@@ -421,6 +421,10 @@ int main(int argc, char** argv) {
                  "fbdemo-sink: %ld frames presented, %ld frames of video at %ld fps (%.2f s);%s\n",
                  result.frames, written, o.fps, static_cast<double>(written) / o.fps,
                  pauses.empty() ? " no pause" : pauses.c_str());
+    if (result.frames == 0) {
+        std::fprintf(stderr, "fbdemo-sink: no frame arrived\n");
+        return 3;
+    }
     for (const auto& [n, path] : o.save) {
         if (n > result.frames) {
             die("frame " + std::to_string(n) + " was never presented, " + path + " not written");
@@ -438,10 +442,6 @@ int main(int argc, char** argv) {
         if (std::fclose(f) != 0) {
             die("cannot write " + o.report);
         }
-    }
-    if (result.frames == 0) {
-        std::fprintf(stderr, "fbdemo-sink: no frame arrived\n");
-        return 3;
     }
     return 0;
 }

@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
             SDL_GetWindowPosition(window, &x, &y);
             SDL_GetWindowSize(window, &w, &h);
             std::printf("window %d %d %d %d\n", x, y, w, h);
+            std::fflush(stdout);
             placed = true;
         }
     };

@@ -65,6 +65,18 @@ raw_frames "$T/big.raw" 1280 800 1 smptehdbars
 run_case scaled 1280 800 "$T/big.raw" 1 30 # measured: 35.8 dB
 check "scaled: the window is 640 x 400" grep -q '^window [0-9]* [0-9]* 640 400$' "$T/scaled.out"
 
+# Closed before any frame came (SDL turns SIGTERM into the window's close request): it ends
+# at once and cleanly, though its reader still waits for a writer.
+mkfifo "$T/closed.fifo"
+"$VIEW" --verbose --size 320 200 "$T/closed.fifo" >"$T/closed.out" 2>"$T/closed.err" &
+pid=$!
+wait_for "$T/closed.out" '^window ' 20
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+check "closed window: ends cleanly (status $status)" [ "$status" = 0 ]
+check "closed window: says so" grep -q '^window closed after 0 frames' "$T/closed.out"
+
 # Half a frame, then the end: a clear message and a failure.
 mkfifo "$T/half.fifo"
 "$VIEW" --size 320 200 "$T/half.fifo" >"$T/half.out" 2>"$T/half.err" &
