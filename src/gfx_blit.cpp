@@ -1,6 +1,7 @@
 // Copies between bitmaps: plain, scaled with a colour key or an alpha key, blended, dimmed.
 // Scale steps are 10-bit fixed point (1024 = one source pixel per destination pixel) and
 // every division truncates toward zero.
+#include <climits>
 #include <cstdint>
 
 #include "gfx_blit_variants.h"
@@ -16,6 +17,10 @@ inline int32_t* row_of(const bitmap* b, int32_t y) {
 inline uint32_t alpha_of(int32_t p) {
     return static_cast<uint32_t>(p) >> 24;
 }
+// A scale step is the source size times 1024 in a signed 32-bit value, so a source of
+// 2097152 pixels or more across (or down) has no step: such a copy draws nothing. Pictures
+// that wide can come from a file, so this is refused rather than left to overflow.
+constexpr int32_t kMaxScaledSource = INT32_MAX / 1024;
 }  // namespace
 
 void gfx_bitmap_copy(bitmap* src, bitmap* dst) {
@@ -30,9 +35,11 @@ void gfx_bitmap_copy(bitmap* src, bitmap* dst) {
 
 // Nearest-pixel scaling: destination (x, y) samples source (x * dx / 1024, y * dy / 1024),
 // the positions kept as running sums, so (0, 0) samples (0, 0) and no index reaches the size.
-// A source without rows or columns has nothing to sample and draws nothing.
+// A source without rows or columns has nothing to sample and draws nothing, and neither does
+// one too large to have a step.
 void gfx_bitmap_copy_scaling(bitmap src, bitmap dst) {
-    if (dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0) {
+    if (dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0 ||
+        src.width > kMaxScaledSource || src.height > kMaxScaledSource) {
         return;
     }
     const int32_t dx = (src.width * 1024) / dst.width;
@@ -73,7 +80,7 @@ void gfx_copy_scaling_with_key_window(bitmap* src, int32_t src_width, int32_t sr
                                       bitmap* dst, int32_t full_width, int32_t full_height,
                                       int32_t off_x, int32_t off_y) {
     if (dst->width <= 0 || dst->height <= 0 || full_width <= 0 || full_height <= 0 || off_x < 0 ||
-        off_y < 0) {
+        off_y < 0 || src_width > kMaxScaledSource || src_height > kMaxScaledSource) {
         return;
     }
     const int32_t dx = (src_width * 1024) / full_width;

@@ -12,7 +12,8 @@
 // full_height, as in gfx_bitmap_copy_scaling_with_key) and writes only the part of that area
 // that dst covers: dst is the rectangle at (off_x, off_y) of the area, off_x, off_y >= 0.
 // Only opaque samples (alpha 0xFF) are stored. A sample that falls outside src's own width
-// x height is never read and counts as transparent.
+// x height is never read and counts as transparent. A src_width or src_height of 2097152 or
+// more has no step, and nothing is drawn.
 void gfx_copy_scaling_with_key_window(bitmap* src, int32_t src_width, int32_t src_height,
                                       bitmap* dst, int32_t full_width, int32_t full_height,
                                       int32_t off_x, int32_t off_y);

@@ -74,6 +74,9 @@ bitmap* gfx_load_bitmap(const char* FileName, int32_t alpha, int32_t colorkey);
 
 // --- Blits and alpha blending (gfx_blit.cpp) ---
 void gfx_bitmap_copy(bitmap* src, bitmap* dst);
+// The two scaled copies stretch the whole source over the whole destination, nearest pixel.
+// A source of 2097152 (2^31 / 1024) or more pixels across or down has no 10-bit fixed-point
+// step; such a copy draws nothing.
 void gfx_bitmap_copy_scaling(bitmap src, bitmap dst);
 void gfx_bitmap_copy_scaling_with_key(bitmap* src, bitmap* dst);
 void gfx_bitmap_copy_with_alpha(bitmap* src, bitmap* dst);

@@ -140,7 +140,6 @@ int32_t Clear_Buffer(int32_t* buffer, int32_t Screen_wide, int32_t Screen_height
 }
 
 int gfx_test_main(int args, char** arg) {
-    using namespace harness;
     const int32_t debug_print = (args == 2 && std::strcmp(arg[1], "-debug") == 0) ? 1 : 0;
 
     std::puts("Testi");

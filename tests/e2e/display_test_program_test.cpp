@@ -225,7 +225,10 @@ TEST(DisplayTestProgram, WaitsForTheKeyAfterItsLastFrame) {
     const std::string out_path = dir.file("stdout");
 
     // Two arguments: no timing lines even though the first is "-debug".
-    std::vector<std::string> args = {FBDEMO_DISPLAY_TEST_BIN, "-debug", "again"};
+    // In a cross build the program runs through the emulator.
+    std::vector<std::string> args = fbtest::emulator_prefix();
+    for (const char* a : {FBDEMO_DISPLAY_TEST_BIN, "-debug", "again"})
+        args.emplace_back(a);
     std::vector<std::string> env =
         environment_with({{"FRAMEBUFFER", dir.file("fb")}, {"FBDEMO_CONSOLE", dir.file("tty")}});
     std::vector<char*> argv, envp;
@@ -244,7 +247,7 @@ TEST(DisplayTestProgram, WaitsForTheKeyAfterItsLastFrame) {
     posix_spawn_file_actions_addclose(&actions, key[1]);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
     Child child;
-    ASSERT_EQ(posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    ASSERT_EQ(posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(key[0]);
 
@@ -307,6 +310,7 @@ TEST(DisplayTestProgram, EndsWhenTheDeviceCannotBeOpened) {
             FBDEMO_DISPLAY_TEST_BIN, {}, dir.path(),
             {{"FRAMEBUFFER", dir.file("missing/fb")}, {"FBDEMO_CONSOLE", c.console}}, "k");
         EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "");  // nothing on standard error, no leak report either
         Script sc(r.out);
         EXPECT_TRUE(
             sc.lit("Testi\nSize of int = 4\nFrame buffer at ") &&

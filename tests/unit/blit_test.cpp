@@ -184,6 +184,44 @@ TEST(ScaledCopy, WindowsAgreeWithTheWholeCopy) {
     }
 }
 
+// Fixed faults of the scaled copies, each held by a row. Sources of 2097152 pixels or more
+// across or down (a picture file can be that wide) have no 10-bit step: the step's product
+// overflowed a signed 32-bit value. Now such a copy draws nothing; one pixel less still
+// scales as usual.
+TEST(Regressions, ScaledCopies) {
+    struct Regression {
+        const char* what;
+        int32_t sw, sh;
+        bool drawn;
+    };
+    const Regression cases[] = {
+        {"a source 2^21 pixels wide overflowed the horizontal step", 1 << 21, 1, false},
+        {"a source 2^21 pixels high overflowed the vertical step", 1, 1 << 21, false},
+        {"the widest source that has a step", (1 << 21) - 1, 1, true},
+        {"the highest source that has a step", 1, (1 << 21) - 1, true},
+    };
+    for (const auto& c : cases) {
+        auto src = filled_bitmap(c.sw, c.sh, 0);
+        for (int32_t i = 0; i < c.sw * c.sh; i++) {
+            src->pBitmap[i] = W(0xFF000000u | static_cast<uint32_t>(i));
+        }
+        const int32_t dx = c.drawn ? (c.sw * 1024) / 4 : 0;
+        const int32_t dy = c.drawn ? (c.sh * 1024) / 3 : 0;
+        auto keyed = filled_bitmap(4, 3, 5);
+        auto colour = filled_bitmap(4, 3, 5);
+        gfx_bitmap_copy_scaling_with_key(src.get(), keyed.get());
+        gfx_bitmap_copy_scaling(*src, *colour);
+        for (int32_t y = 0; y < 3; y++) {
+            for (int32_t x = 0; x < 4; x++) {
+                const int32_t want =
+                    c.drawn ? pixel(src.get(), (x * dx) / 1024, (y * dy) / 1024) : 5;
+                EXPECT_EQ(pixel(keyed.get(), x, y), want) << c.what << " " << x << "," << y;
+                EXPECT_EQ(pixel(colour.get(), x, y), c.drawn ? want & 0x00FFFFFF : 5) << c.what;
+            }
+        }
+    }
+}
+
 TEST(RowBlend, Cases) {
     struct Case {
         uint32_t src, dst, expect;

@@ -1,0 +1,81 @@
+# Shared by scripts/record, scripts/contact-sheet and scripts/view (sourced, not run).
+# The caller sets `me` (its name for messages) and runs from the repository's top.
+
+die() {
+    echo "$me: $*" >&2
+    exit 1
+}
+
+# A whole number from $2 to $3, or a clear message.
+need_int() {
+    local what=$1 value=$2 lo=$3 hi=$4
+    [[ $value =~ ^[0-9]+$ ]] && ((10#$value >= lo && 10#$value <= hi)) ||
+        die "$what wants a whole number from $lo to $hi, not '$value'"
+}
+
+# The encoder: ffmpeg from PATH (Debian package ffmpeg), or the one FFMPEG names.
+find_ffmpeg() {
+    FFMPEG_BIN=$(command -v "${FFMPEG:-ffmpeg}" 2>/dev/null) ||
+        die "ffmpeg not found${FFMPEG:+ (FFMPEG=$FFMPEG)}: install Debian's ffmpeg (apt-get install ffmpeg)"
+}
+
+# Configures the preset's tree if it has none yet and brings the given targets up to date.
+build_targets() {
+    local preset=$1
+    shift
+    command -v cmake >/dev/null || die "cmake not found: install cmake and ninja-build"
+    if [ ! -f "build/$preset/build.ninja" ]; then
+        echo "$me: configuring build/$preset" >&2
+        cmake --preset "$preset" >/dev/null || die "configuring the $preset build failed"
+    fi
+    local log
+    log=$(mktemp)
+    if ! cmake --build --preset "$preset" --target "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        die "building $* failed"
+    fi
+    rm -f "$log"
+}
+
+# The font of the contact sheet's labels (Debian package fonts-dejavu-core).
+find_font() {
+    FONT_FILE=${FBDEMO_FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}
+    [ -r "$FONT_FILE" ] || die "font $FONT_FILE not found: install Debian's fonts-dejavu-core"
+}
+
+# make_contact_sheet OUT W H TILE_W SAMPLE_DIR SINK
+# Puts one frame of each scene (SAMPLE_DIR/<frame>.raw, as the sink saved them) on one PNG,
+# three tiles a row, each labelled below its picture. A tile is the frame scaled to TILE_W
+# pixels wide (kept as it is when the frame is not wider), so the pictures stay exact for
+# small frames.
+make_contact_sheet() {
+    local out=$1 w=$2 h=$3 tile_w=$4 dir=$5 sink=$6
+    local tw=$w th=$h label_h=28
+    if ((w > tile_w)); then
+        tw=$tile_w
+        th=$(((h * tile_w + w / 2) / w))
+        ((th >= 1)) || th=1
+    fi
+    local inputs=() filter="" i=0 first last sample name
+    while read -r first last sample name; do
+        ((sample > 0)) || continue
+        inputs+=(-f rawvideo -pix_fmt bgra -s "${w}x${h}" -i "$dir/$sample.raw")
+        filter+="[$i:v]format=rgb24,scale=${tw}:${th}:flags=area,"
+        filter+="pad=${tw}:$((th + label_h)):0:0:color=0x202020,"
+        filter+="drawtext=fontfile=${FONT_FILE}:fontsize=16:fontcolor=white:"
+        filter+="x=8:y=${th}+(${label_h}-16)/2:text='$((i + 1)) ${name} - frame ${sample}'[t$i];"
+        i=$((i + 1))
+    done < <("$sink" --scenes)
+    ((i == 6)) || die "expected six scenes to sample, found $i"
+    filter+="[t0][t1][t2]hstack=inputs=3[r0];[t3][t4][t5]hstack=inputs=3[r1];"
+    filter+="[r0][r1]vstack=inputs=2,format=rgb24[sheet]"
+    local tmp
+    tmp="$(dirname "$out")/.$(basename "$out").partial.png"
+    if ! "$FFMPEG_BIN" -nostdin -hide_banner -loglevel error -y "${inputs[@]}" \
+        -filter_complex "$filter" -map "[sheet]" -frames:v 1 -f image2 -c:v png "$tmp"; then
+        rm -f "$tmp"
+        die "ffmpeg could not make the contact sheet"
+    fi
+    mv -f "$tmp" "$out"
+}

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The real show recorded at 320 x 200: 1475 presented frames plus two pauses of 2 seconds at
+# 30 fps; frames from the middle of the fire and of the tunnel decode to what the program
+# presented; the contact sheet holds the six scenes' frames, exactly, and comes out the same
+# from scripts/contact-sheet. The sanitizer build, much slower, must give the same video.
+. "$(dirname "$0")/lib.sh"
+W=320 H=200 FPS=30
+SINK=$BIN/fbdemo-sink
+fire=63 tunnel=1203
+# The video repeats frame 15 and frame 1467 for 2 s each: frame n (from 1) of the show is
+# video frame n - 1 before the first pause, n - 1 + 60 between the pauses.
+video_index() { echo $(($1 - 1 + ($1 > 15 ? 2 * FPS : 0) + ($1 > 1467 ? 2 * FPS : 0))); }
+
+samples=()
+while read -r _ _ sample _; do ((sample > 0)) && samples+=("$sample"); done < <("$SINK" --scenes)
+saves=()
+for n in "$fire" "$tunnel" "${samples[@]}"; do saves+=(--save-frame "$n=$T/f$n.raw"); done
+
+"$SRC/scripts/record" --output show.mp4 -D $W $H --fps $FPS --contact-sheet sheet.png "${saves[@]}" \
+    >record.out 2>record.err
+status=$?
+if [ "$status" != 0 ] && grep -q 'presented no frame' record.err; then
+    echo "the program plays no show yet: nothing to record"
+    exit 77
+fi
+check "recording the show succeeds (status $status)" [ "$status" = 0 ] || { cat record.err; finish; }
+cat record.err
+
+read -r frames duration < <(ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=nb_read_frames,duration -of csv=p=0 show.mp4 | tr ',' ' ' |
+    awk '{ print $2, $1 }')
+want=$((1475 + 2 * 2 * FPS))
+check "the video has $frames frames: 1475 presented + 2 pauses of 2 s = $want" [ "$frames" = "$want" ]
+check "the video lasts $duration s = $want / $FPS" \
+    awk -v d="$duration" -v w="$want" -v f="$FPS" 'BEGIN { exit !(d - w / f < 0.001 && w / f - d < 0.001) }'
+check "the pauses follow frames 15 and 1467" \
+    grep -qz 'pause of 2 s after frame 15 .*pause of 2 s after frame 1467 ' record.err
+check "the status lines are in show.log" grep -q 'Loading graphics' show.log
+
+# Decoded frames against the presented ones. In yuv420p (the raw frame converted as the
+# recording converts it) only H.264's loss remains: measured 44 dB (fire) and 46 dB
+# (tunnel), while the neighbouring frames score 32 and 37 dB. In RGB the fire keeps 36 dB.
+for n in "$fire" "$tunnel"; do
+    i=$(video_index "$n")
+    ffmpeg -nostdin -v error -y -i show.mp4 -vf "select=eq(n\,$i)" -vsync 0 -frames:v 1 \
+        -f rawvideo -pix_fmt yuv420p "d$n.yuv"
+    p=$(ffmpeg -nostdin -v info -f rawvideo -pix_fmt bgra -s ${W}x$H -i "f$n.raw" \
+        -f rawvideo -pix_fmt yuv420p -s ${W}x$H -i "d$n.yuv" \
+        -lavfi "[0:v]scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[a];[a][1:v]psnr" \
+        -f null - 2>&1 | sed -n 's/.*PSNR.* average:\([^ ]*\).*/\1/p' | tail -n 1)
+    check "show frame $n = video frame $i, yuv420p PSNR $p dB >= 40" at_least "$p" 40
+done
+ffmpeg -nostdin -v error -y -i show.mp4 -vf "select=eq(n\,$(video_index $fire))" -vsync 0 \
+    -frames:v 1 -f rawvideo -pix_fmt bgra "d$fire.raw"
+p=$(psnr "f$fire.raw" "d$fire.raw" $W $H)
+check "fire frame in RGB: PSNR $p dB >= 33" at_least "$p" 33
+
+# The contact sheet: 3 x 2 tiles of 320 x 200 with a 28-pixel label strip under each.
+read -r sw sh < <(ffprobe -v error -show_entries stream=width,height -of csv=p=0 sheet.png | tr ',' ' ')
+check "the contact sheet is ${sw}x${sh}: 3 x 2 tiles of ${W}x$((H + 28))" [ "$sw x $sh" = "$((3 * W)) x $((2 * (H + 28)))" ]
+for t in 0 1 2 3 4 5; do
+    n=${samples[$t]}
+    x=$((t % 3 * W)) y=$((t / 3 * (H + 28)))
+    ffmpeg -nostdin -v error -y -i sheet.png -vf "crop=$W:$H:$x:$y" -f rawvideo -pix_fmt rgb24 "tile$t.rgb"
+    ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgra -s ${W}x$H -i "f$n.raw" -f rawvideo -pix_fmt rgb24 "f$n.rgb"
+    check "tile $((t + 1)) is show frame $n, exactly" cmp -s "tile$t.rgb" "f$n.rgb"
+    ffmpeg -nostdin -v error -y -i sheet.png -vf "crop=$W:28:$x:$((y + H))" -f rawvideo -pix_fmt gray "label$t.gray"
+    check "tile $((t + 1)) has a label" [ "$(od -An -v -tu1 "label$t.gray" | tr -s ' ' '\n' | sort -u | wc -l)" -gt 3 ]
+done
+for a in 0 1 2 3 4; do
+    for ((b = a + 1; b < 6; b++)); do
+        cmp -s "tile$a.rgb" "tile$b.rgb" && fail "tiles $((a + 1)) and $((b + 1)) are the same picture"
+    done
+done
+
+"$SRC/scripts/contact-sheet" --output sheet2.png -D $W $H >cs.out 2>cs.err
+check "scripts/contact-sheet makes the same sheet" cmp -s sheet.png sheet2.png
+
+# The sanitizer build computes each frame many times slower; its video must be the same
+# length, with the same two pauses and no other.
+if [ -x "$SRC/build/asan/fbdemo" ]; then
+    "$SRC/scripts/record" --preset asan --output asan.mp4 -D $W $H --fps $FPS >asan.out 2>asan.err
+    check "the asan build records too" [ $? = 0 ]
+    frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 asan.mp4)
+    check "the asan build's video has $frames frames, $want wanted" [ "$frames" = "$want" ]
+    check "the asan build pauses after frames 15 and 1467 only" \
+        [ "$(grep -c 'pause of' asan.err)" = 2 ]
+else
+    echo "note: no build/asan/fbdemo, the sanitizer build's recording is not checked"
+fi
+finish
