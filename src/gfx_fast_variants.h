@@ -54,5 +54,6 @@ struct gfx_stretch_plan {
 void gfx_stretch_plan_init(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
                            const int32_t* dst_row);
 void gfx_stretch_row_FAST(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
-// True when every one of the first n words has the alpha byte 0xFF.
-bool gfx_row_opaque_FAST(const int32_t* row, int32_t n);
+// The same stretch keyed on alpha: only samples with the alpha byte 0xFF are stored. True
+// when every sample was opaque, so that the whole row was written.
+bool gfx_stretch_row_keyed_FAST(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);

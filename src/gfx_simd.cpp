@@ -170,6 +170,37 @@ __attribute__((target("avx2"))) int32_t stretch_groups_AVX2(const gfx_stretch_pl
     }
     return plan->lead + plan->groups * 8;
 }
+// The keyed stretch's groups: a group whose eight source words are all opaque is stored
+// whole; any other group stores its opaque samples one by one. False when a group was not
+// wholly opaque.
+__attribute__((target("avx2"))) bool keyed_groups_AVX2(const gfx_stretch_plan* plan,
+                                                       const int32_t* src, int32_t* dst) {
+    const __m256i opaque = _mm256_set1_epi32(255);
+    const int32_t groups = plan->groups;
+    const int32_t lead = plan->lead;
+    bool whole = true;
+    for (int32_t g = 0; g < groups; g++) {
+        const int32_t* in = src + plan->base[g];
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i idx = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&plan->lanes[g])));
+        int32_t* out = dst + lead + 8 * g;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(words, 24), opaque)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                _mm256_permutevar8x32_epi32(words, idx));
+            continue;
+        }
+        whole = false;
+        const uint64_t lanes = plan->lanes[g];
+        for (int32_t k = 0; k < 8; k++) {
+            const int32_t p = in[(lanes >> (8 * k)) & 0xFF];
+            if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
+                out[k] = p;
+            }
+        }
+    }
+    return whole;
+}
 #endif
 
 #if defined(FBDEMO_NEON)
@@ -288,8 +319,9 @@ void gfx_stretch_plan_init(gfx_stretch_plan* plan, int32_t src_width, int32_t n,
 #if defined(FBDEMO_NEON)
         for (uint32_t k = 0; k < 8; k++) {
             const auto lane = static_cast<uint8_t>((((x0 + k) * ustep) >> 10) - base);
+            // The source words are loaded de-interleaved: byte b of word w is entry 8 * b + w.
             for (uint32_t b = 0; b < 4; b++) {
-                plan->bytes[g][4 * k + b] = static_cast<uint8_t>(4 * lane + b);
+                plan->bytes[g][4 * k + b] = static_cast<uint8_t>(8 * b + lane);
             }
         }
 #else
@@ -324,11 +356,7 @@ void gfx_stretch_row_FAST(const gfx_stretch_plan* plan, const int32_t* src, int3
     uint8_t* out = reinterpret_cast<uint8_t*>(dst + plan->lead);
     for (int32_t g = 0; g < groups; g++, out += 32) {
         const auto* in = reinterpret_cast<const uint8_t*>(src + bases[g]);
-        uint8x8x4_t table;
-        table.val[0] = vld1_u8(in);
-        table.val[1] = vld1_u8(in + 8);
-        table.val[2] = vld1_u8(in + 16);
-        table.val[3] = vld1_u8(in + 24);
+        const uint8x8x4_t table = vld4_u8(in);
         const uint8x16_t i0 = vld1q_u8(bytes[g]);
         const uint8x16_t i1 = vld1q_u8(bytes[g] + 16);
         vst1q_u8(out,
@@ -346,34 +374,52 @@ void gfx_stretch_row_FAST(const gfx_stretch_plan* plan, const int32_t* src, int3
     }
 }
 
-bool gfx_row_opaque_FAST(const int32_t* row, int32_t n) {
-    uint32_t all = 0xFFFFFFFFu;
-    int32_t i = 0;
+namespace {
+// Samples x = from .. to - 1 of a keyed stretch one by one; false if one was not opaque.
+bool keyed_samples(const int32_t* src, int32_t* dst, int32_t from, int32_t to, uint32_t step) {
+    bool whole = true;
+    uint32_t s = static_cast<uint32_t>(from) * step;
+    for (int32_t x = from; x < to; x++, s += step) {
+        const int32_t p = src[s >> 10];
+        if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
+            dst[x] = p;
+        } else {
+            whole = false;
+        }
+    }
+    return whole;
+}
+}  // namespace
+
+bool gfx_stretch_row_keyed_FAST(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+    const auto step = static_cast<uint32_t>(plan->step);
+    if (plan->groups == 0) {
+        return keyed_samples(src, dst, 0, plan->n, step);
+    }
+    const int32_t groups_end = plan->lead + 8 * plan->groups;
+    bool whole = keyed_samples(src, dst, 0, plan->lead, step);
 #if defined(FBDEMO_X86)
-    // Two running ANDs, so that the loads need not wait for each other.
-    __m128i acc = _mm_set1_epi32(-1);
-    __m128i acc2 = acc;
-    for (; i + 8 <= n; i += 8) {
-        acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
-        acc2 = _mm_and_si128(acc2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 4)));
-    }
-    acc = _mm_and_si128(acc, acc2);
-    const __m128i top = _mm_srli_epi32(acc, 24);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, _mm_set1_epi32(255))) != 0xFFFF) {
-        return false;
-    }
+    whole = keyed_groups_AVX2(plan, src, dst) && whole;
 #elif defined(FBDEMO_NEON)
-    uint32x4_t acc = vdupq_n_u32(0xFFFFFFFFu);
-    for (; i + 4 <= n; i += 4) {
-        acc = vandq_u32(acc, vld1q_u32(reinterpret_cast<const uint32_t*>(row + i)));
+    const int32_t groups = plan->groups;
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst + plan->lead);
+    for (int32_t g = 0; g < groups; g++, out += 32) {
+        // De-interleaved, the eight alpha bytes are one plane: all 0xFF, or not.
+        const uint8x8x4_t table = vld4_u8(reinterpret_cast<const uint8_t*>(src + plan->base[g]));
+        if (vget_lane_u64(vreinterpret_u64_u8(table.val[3]), 0) != ~uint64_t{0}) {
+            const int32_t x0 = plan->lead + 8 * g;
+            whole = keyed_samples(src, dst, x0, x0 + 8, step) && whole;
+            continue;
+        }
+        const uint8x16_t i0 = vld1q_u8(plan->bytes[g]);
+        const uint8x16_t i1 = vld1q_u8(plan->bytes[g] + 16);
+        vst1q_u8(out,
+                 vcombine_u8(vtbl4_u8(table, vget_low_u8(i0)), vtbl4_u8(table, vget_high_u8(i0))));
+        vst1q_u8(out + 16,
+                 vcombine_u8(vtbl4_u8(table, vget_low_u8(i1)), vtbl4_u8(table, vget_high_u8(i1))));
     }
-    all &= vgetq_lane_u32(acc, 0) & vgetq_lane_u32(acc, 1) & vgetq_lane_u32(acc, 2) &
-           vgetq_lane_u32(acc, 3);
 #endif
-    for (; i < n; i++) {
-        all &= static_cast<uint32_t>(row[i]);
-    }
-    return (all >> 24) == 0xFF;
+    return keyed_samples(src, dst, groups_end, plan->n, step) && whole;
 }
 
 // The keyed scaled copy, with the same samples as the plain one. A destination row whose
@@ -393,9 +439,7 @@ void gfx_bitmap_copy_scaling_with_key_FAST(bitmap* src, bitmap* dst) {
     const int32_t dx = (s.w * 1024) / d.w;
     const int32_t dy = (s.h * 1024) / d.h;
     // x * dx < d.w * dx <= s.w * 1024: every sample lies inside the source, as in the
-    // plain copy, and the last one is the rightmost source word the row needs.
-    const int32_t last =
-        static_cast<int32_t>((static_cast<uint64_t>(d.w - 1) * static_cast<uint32_t>(dx)) >> 10);
+    // plain copy.
     gfx_stretch_plan plan;
     gfx_stretch_plan_init(&plan, s.w, d.w, dx, d.p);
     int32_t whole_row = -1;  // the source row of the last destination row written whole
@@ -408,18 +452,7 @@ void gfx_bitmap_copy_scaling_with_key_FAST(bitmap* src, bitmap* dst) {
             continue;
         }
         const int32_t* in = s.p + row * s.stride;
-        if (gfx_row_opaque_FAST(in, last + 1)) {
-            gfx_stretch_row_FAST(&plan, in, out);
-            whole_row = row;
-            continue;
-        }
-        whole_row = -1;
-        uint32_t sx = 0;
-        for (int32_t x = 0; x < d.w; x++, sx += static_cast<uint32_t>(dx)) {
-            const int32_t p = in[sx >> 10];
-            if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
-                out[x] = p;
-            }
-        }
+        // A row whose every sample was opaque has been written whole.
+        whole_row = gfx_stretch_row_keyed_FAST(&plan, in, out) ? row : -1;
     }
 }

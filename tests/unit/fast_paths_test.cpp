@@ -146,9 +146,13 @@ TEST(FastPaths, StretchedRowMatchesTheRunningSum) {
         const int32_t sw = round < 3 ? uniform(1, 3000) : uniform(1, 70);
         const int32_t n = round < 3 ? uniform(4000, 5000) : uniform(0, 200);
         const int32_t step = n == 0 ? 0 : (sw * 1024) / std::max(n, 1);
+        // Mostly opaque rows, some with a few other alphas among them.
         std::vector<int32_t> src(static_cast<size_t>(sw));
         for (int32_t& v : src) {
-            v = any_pixel();
+            v = round % 3 == 0 ? pixel_with_mixed_alpha() : (any_pixel() | int32_t(0xFF000000u));
+        }
+        if (round % 3 == 1) {
+            src[static_cast<size_t>(uniform(0, sw - 1))] &= 0x00FFFFFF;
         }
         std::vector<int32_t> want(static_cast<size_t>(n) + 2, 7), got = want;
         for (int32_t x = 0; x < n; x++) {
@@ -158,6 +162,20 @@ TEST(FastPaths, StretchedRowMatchesTheRunningSum) {
         gfx_stretch_plan_init(&plan, sw, n, step, got.data() + 1);
         gfx_stretch_row_FAST(&plan, src.data(), got.data() + 1);
         ASSERT_EQ(want, got) << sw << " -> " << n;
+
+        // Keyed: only opaque samples are stored, and the answer says whether all were.
+        bool all_opaque = true;
+        std::vector<int32_t> keyed_want(static_cast<size_t>(n) + 2, 7), keyed_got = keyed_want;
+        for (int32_t x = 0; x < n; x++) {
+            const int32_t p = src[static_cast<size_t>((x * step) / 1024)];
+            if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
+                keyed_want[static_cast<size_t>(x) + 1] = p;
+            } else {
+                all_opaque = false;
+            }
+        }
+        ASSERT_EQ(gfx_stretch_row_keyed_FAST(&plan, src.data(), keyed_got.data() + 1), all_opaque);
+        ASSERT_EQ(keyed_want, keyed_got) << "keyed " << sw << " -> " << n;
     }
 }
 
