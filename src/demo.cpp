@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo_show.h"
 #include "devices.h"
 
 char TXT_Display[10] = "/dev/tty1";
@@ -132,6 +133,12 @@ int demo_main(int args, char** arg) {
     bitmap* Welcome_bitmap = nullptr;
     bitmap* Ending_bitmap = nullptr;
     bitmap* Tiles_bitmap = nullptr;
+    if (!Show_Sequence(Frame_bitmap, Frame_Buffer, &Welcome_bitmap, &Ending_bitmap,
+                       &Tiles_bitmap)) {
+        // A failed required step ends the program at once, releasing nothing: the device
+        // stream stays open until the process ends.
+        std::exit(EXIT_FAILURE);
+    }
 
     gfx_free_bitmap(Frame_bitmap);
     gfx_free_bitmap(Ending_bitmap);

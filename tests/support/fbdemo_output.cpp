@@ -1,5 +1,9 @@
 #include "fbdemo_output.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 namespace fbtest {
@@ -46,8 +50,59 @@ std::string frame_bitmap_fail_line() {
     return "Frame_bitmap allocation [" + verdict(kRed, "FAIL") + "]\n";
 }
 
+std::string loader_lines(const std::string& dir, const std::string& name) {
+    std::string s = "File " + name + "\n";
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    if (!in) {
+        return s;
+    }
+    unsigned char h[54] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    if (in.gcount() != sizeof h) {
+        throw std::invalid_argument(name + ": shorter than the two BMP headers");
+    }
+    const auto u16 = [&](int at) { return static_cast<uint32_t>(h[at] | h[at + 1] << 8); };
+    const auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    const auto i32 = [&](int at) { return static_cast<int32_t>(u32(at)); };
+    const int32_t width = i32(18), height = i32(22);
+    const int64_t bytes = static_cast<int64_t>(width) * height * 4;
+    if (width <= 0 || height <= 0 || bytes > INT32_MAX) {
+        throw std::invalid_argument(name + ": not a picture that the program can load");
+    }
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "size of bmp_fileheader: 14\n"
+                  "size of bmp_info_header: 40\n"
+                  "bmp.type:     0x%x\n"
+                  "bmp.size:     0x%x\n"
+                  "bmp.reserved: 0x%x\n"
+                  "bmp.offset:   0x%x\n"
+                  "bmp.height:  %i\n"
+                  "bmp.width:   %i\n"
+                  "buffer size:   0x%x\n"
+                  "buffer size:     %i\n",
+                  u16(0), u32(2), u32(6), u32(10), height, width, static_cast<unsigned>(bytes),
+                  static_cast<int>(bytes));
+    return s + buf;
+}
+
+std::string loading_lines(const std::string& dir) {
+    std::string s = "Loading graphics [ ONGOING ]\r";
+    s += loader_lines(dir, "Welcome.bmp");
+    s += loader_lines(dir, "Ending.bmp");
+    s += loader_lines(dir, "Tiles_1.bmp");
+    const bool tiles = std::ifstream(dir + "/Tiles_1.bmp").good();
+    s += "Loading graphics [ " + (tiles ? verdict(kGreen, "COMPLETE") : verdict(kRed, "FAILED")) +
+         " ]\n";
+    return s;
+}
+
 ShowOutcome show_outcome_without_pictures() {
-    return {"", 0};
+    return {
+        "Loading graphics [ ONGOING ]\rFile Welcome.bmp\nFile Ending.bmp\nFile Tiles_1.bmp\n"
+        "Loading graphics [ " +
+            verdict(kRed, "FAILED") + " ]\n",
+        1};
 }
 
 RunResult run_fbdemo(const DemoDir& d, const std::vector<std::string>& args, const Env& env) {

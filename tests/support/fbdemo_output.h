@@ -32,9 +32,16 @@ std::string startup_lines(Prologue prologue);
 // The line printed when the frame bitmap cannot be created.
 std::string frame_bitmap_fail_line();
 
+// The loader's diagnostic lines for the picture `name` in directory dir: the "File" line
+// alone when the file cannot be opened, else the header lines read from the file itself.
+std::string loader_lines(const std::string& dir, const std::string& name);
+// The show's loading lines for the pictures in dir: the ONGOING line, the loader's lines for
+// "Welcome.bmp", "Ending.bmp" and "Tiles_1.bmp", then COMPLETE, or FAILED without the tiles.
+std::string loading_lines(const std::string& dir);
+
 // What the program prints after a successful start-up and the exit status it then ends with,
-// in a working directory without pictures. The show sequence plays here, so its lines are
-// added in this one place.
+// in a working directory without pictures: the loading lines end with FAILED, the show
+// presents no frame and the program ends with status 1.
 struct ShowOutcome {
     std::string out;
     int exit_code;

@@ -129,6 +129,13 @@ FifoFrameReader::FifoFrameReader(const std::string& path, size_t frame_bytes, st
     if (fd_ < 0) {
         throw std::runtime_error("open " + path + ": " + std::strerror(errno));
     }
+    // A large pipe buffer lets whole-frame writes pass with far fewer switches between the
+    // writer and this reader; where the system refuses the size, the default serves.
+    for (int size = 16 << 20; size >= (1 << 20); size /= 2) {
+        if (fcntl(fd_, F_SETPIPE_SZ, size) >= 0) {
+            break;
+        }
+    }
     thread_ = std::thread([this] { run(); });
 }
 

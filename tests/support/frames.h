@@ -33,7 +33,6 @@ class FrameCollector {
     const std::vector<uint64_t>& hashes() const { return hashes_; }
     // Bytes of an unfinished frame at the end of the stream (0 when it ended on a frame).
     size_t partial_bytes() const { return filled_; }
-    size_t frame_words() const { return current_.size(); }
     // A frame kept whole (its index was in keep); throws std::out_of_range otherwise.
     const std::vector<uint32_t>& frame(size_t index) const { return kept_.at(index); }
 

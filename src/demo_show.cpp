@@ -1,0 +1,94 @@
+// The show: the pictures are loaded, then a black frame, the welcome fade, three fire scenes
+// on one continuing fire, the tunnel and the ending fade follow one another on the display.
+#include "demo_show.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "demo.h"
+#include "fire_filter.h"
+
+namespace {
+
+// The fire and its colour table live until the process ends; they are never released. Held
+// here at file scope, they stay reachable to the end (leak checkers see them as in use).
+bitmap* FireBuffer = nullptr;
+int32_t* ColorBuffer = nullptr;
+
+constexpr int32_t fire_width = 480;
+constexpr int32_t fire_height = 125;
+constexpr int pre_heating_steps = 140;
+
+// A pause of whole seconds that a stray signal does not cut short.
+void pause_seconds(unsigned int seconds) {
+    while (seconds > 0) {
+        seconds = sleep(seconds);
+    }
+}
+
+// Fade in, hold the picture for 2 seconds, fade out to black.
+void show_picture(FILE* Frame_Buffer, bitmap* Frame_bitmap, bitmap* picture) {
+    Fade_Picture(Frame_Buffer, Frame_bitmap, picture, 20);
+    pause_seconds(2);
+    Fade_Picture(Frame_Buffer, Frame_bitmap, picture, -40);
+}
+
+}  // namespace
+
+// With both pictures the show presents 1475 frames: 1 black, 14 + 8 of the welcome fades,
+// 80 + 650 + 200 of fire, 500 of the tunnel and 14 + 8 of the ending fades; 1431 with neither.
+//
+// If the fire buffer or the colour table cannot be created, the show prints a status line in
+// the style of the loading line ("FireBuffer allocation [ FAILED ]" or "ColorBuffer allocation
+// [ FAILED ]") and fails like any required step: the program ends at once.
+bool Show_Sequence(bitmap* Frame_bitmap, FILE* Frame_Buffer, bitmap** Welcome_bitmap,
+                   bitmap** Ending_bitmap, bitmap** Tiles_bitmap) {
+    std::printf("Loading graphics [ ONGOING ]\r");
+    std::fflush(stdout);
+    *Welcome_bitmap = gfx_load_bitmap("Welcome.bmp", 255, COLORKEY_NOT_IN_USE);
+    *Ending_bitmap = gfx_load_bitmap("Ending.bmp", 255, COLORKEY_NOT_IN_USE);
+    *Tiles_bitmap = gfx_load_bitmap("Tiles_1.bmp", 255, COLORKEY);
+    if (*Tiles_bitmap == nullptr) {
+        std::puts("Loading graphics [ " RED "FAILED" RESET " ]");
+        return false;
+    }
+    std::puts("Loading graphics [ " GREEN "COMPLETE" RESET " ]");
+    std::fflush(stdout);  // the status lines show before the frames, also through a pipe
+
+    gfx_clear_buffer(Frame_bitmap, static_cast<int32_t>(0xFF000000u));
+    gfx_update_frame(Frame_Buffer, Frame_bitmap);
+
+    if (*Welcome_bitmap != nullptr) {
+        show_picture(Frame_Buffer, Frame_bitmap, *Welcome_bitmap);
+    }
+
+    FireBuffer = gfx_create_buffer(fire_width, fire_height);
+    if (FireBuffer == nullptr) {
+        std::puts("FireBuffer allocation [ " RED "FAILED" RESET " ]");
+        return false;
+    }
+    ColorBuffer = Fire_Effect_Generate_ColTable(255);
+    if (ColorBuffer == nullptr) {
+        std::puts("ColorBuffer allocation [ " RED "FAILED" RESET " ]");
+        return false;
+    }
+
+    // A cold fire (every cell 255, drawn black), heated up without being shown, so that the
+    // first fire frame is drawn from a fire of 141 steps.
+    gfx_clear_buffer(FireBuffer, 255);
+    for (int i = 0; i < pre_heating_steps; i++) {
+        Fire_Effect_Math(FireBuffer, 1);
+    }
+    Fire_Effect_1(FireBuffer, ColorBuffer, Frame_bitmap, Frame_Buffer, 80, 1);
+    Fire_Effect_2(FireBuffer, ColorBuffer, *Tiles_bitmap, Frame_bitmap, Frame_Buffer, 650);
+    Fire_Effect_1(FireBuffer, ColorBuffer, Frame_bitmap, Frame_Buffer, 200, 0);
+
+    Tunnel_Effect_1(Frame_bitmap, Frame_Buffer, 500);
+
+    if (*Ending_bitmap != nullptr) {
+        show_picture(Frame_Buffer, Frame_bitmap, *Ending_bitmap);
+    }
+    return true;
+}

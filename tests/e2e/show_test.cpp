@@ -1,0 +1,318 @@
+// The whole show, run as a user runs it: the program's own pictures in its working directory,
+// the frame buffer a FIFO that the test reads frame by frame, the console a file. Each run is
+// checked at once for its frame count, its exact output, the console bytes and the frames
+// that the show fixes; the full-size and the 800 x 600 runs are compared, frame by frame,
+// with the golden record of frame hashes in tests/golden/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bitmap_owner.h"
+#include "fbdemo_output.h"
+#include "fire_filter.h"
+#include "frames.h"
+#include "gfx_lib.h"
+
+namespace {
+
+using fbtest::DemoDir;
+using fbtest::Prologue;
+
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+// Where each scene's frames lie in a show with or without the two optional pictures.
+struct Timeline {
+    bool welcome, ending;
+    size_t fire() const { return welcome ? 23 : 1; }  // first fire frame, after the black one
+    size_t tunnel() const { return fire() + 80 + 650 + 200; }
+    size_t ending_fade() const { return tunnel() + 500; }
+    size_t total() const { return ending_fade() + (ending ? 22 : 0); }
+
+    std::string scene_of(size_t i) const {
+        if (i == 0)
+            return "the black frame";
+        if (i < fire())
+            return i < 15 ? "the welcome fade in" : "the welcome fade out";
+        if (i < fire() + 80)
+            return "the fire";
+        if (i < fire() + 730)
+            return "the fire with balls";
+        if (i < tunnel())
+            return "the fire burning out";
+        if (i < ending_fade())
+            return "the tunnel";
+        return i < ending_fade() + 14 ? "the ending fade in" : "the ending fade out";
+    }
+};
+
+struct Pictures {
+    bool welcome, ending, tiles;
+};
+
+// A working directory with the program's prologue and the chosen pictures.
+void stage(const DemoDir& d, Pictures p) {
+    const std::string run = FBDEMO_BINARY_DIR "/run/";
+    const auto copy = [&](const char* name) {
+        std::filesystem::copy_file(run + name, d.dir.file(name));
+    };
+    copy("Prologue.txt");
+    if (p.welcome)
+        copy("Welcome.bmp");
+    if (p.ending)
+        copy("Ending.bmp");
+    if (p.tiles)
+        copy("Tiles_1.bmp");
+}
+
+struct ShowRun {
+    fbtest::RunResult result;
+    double seconds = 0;
+    std::unique_ptr<fbtest::FifoFrameReader> reader;
+    const fbtest::FrameCollector* frames = nullptr;
+};
+
+// Runs the program with the FIFO as its frame buffer, keeping the frames listed in keep.
+ShowRun run_show(const DemoDir& d, const std::vector<std::string>& args, int w, int h,
+                 std::set<size_t> keep = {}) {
+    ShowRun s;
+    s.reader = std::make_unique<fbtest::FifoFrameReader>(
+        d.framebuffer(), static_cast<size_t>(w) * h * 4, std::move(keep));
+    const auto start = std::chrono::steady_clock::now();
+    s.result = fbtest::run_fbdemo(d, args);
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s.frames = &s.reader->finish();
+    return s;
+}
+
+std::string expected_output(const DemoDir& d, const std::vector<std::string>& args, int w, int h) {
+    const std::string resolution = args.empty() ? "" : fbtest::resolution_line(w, h);
+    return resolution + fbtest::startup_lines(Prologue::Present) +
+           fbtest::loading_lines(d.dir.path());
+}
+
+// The output, the console and the frame count of a run that played the whole show.
+void expect_whole_show(const ShowRun& s, const DemoDir& d, const std::vector<std::string>& args,
+                       int w, int h, const Timeline& t) {
+    EXPECT_EQ(s.result.exit_code, 0);
+    EXPECT_EQ(s.result.err, "");
+    EXPECT_EQ(s.result.out, expected_output(d, args, w, h));
+    EXPECT_EQ(fbtest::read_file(d.console()),
+              fbtest::read_file(d.dir.file("Prologue.txt")) + fbtest::kConsoleReconf);
+    EXPECT_EQ(s.frames->count(), t.total());
+    EXPECT_EQ(s.frames->partial_bytes(), 0u) << "an unfinished frame at the end";
+}
+
+bool all_words(const std::vector<uint32_t>& frame, uint32_t value) {
+    return std::all_of(frame.begin(), frame.end(), [=](uint32_t v) { return v == value; });
+}
+
+// The picture at full brightness, stretched over a w x h frame (nearest pixel).
+std::vector<uint32_t> picture_frame(const DemoDir& d, const char* name, int w, int h) {
+    fbtest::BitmapPtr picture(gfx_load_bitmap(d.dir.file(name).c_str(), 255, COLORKEY_NOT_IN_USE));
+    fbtest::BitmapPtr frame(gfx_create_buffer(w, h));
+    if (picture == nullptr || frame == nullptr) {
+        ADD_FAILURE() << "cannot build the frame of " << name;
+        return {};
+    }
+    gfx_bitmap_copy_scaling_with_key(picture.get(), frame.get());
+    const auto* p = reinterpret_cast<const uint32_t*>(frame->pBitmap);
+    return {p, p + static_cast<size_t>(w) * h};
+}
+
+// The first fire frame at w x h: the cold fire after 140 pre-heating steps and the frame's own
+// step, the top 480 x 120 cells drawn over the frame. The program never seeds rand; srand(1)
+// gives this process the same, unseeded sequence.
+std::vector<uint32_t> first_fire_frame(int w, int h) {
+    std::srand(1);
+    fbtest::BitmapPtr fire(gfx_create_buffer(480, 125));
+    fbtest::BitmapPtr cut(gfx_map_bitmap_from_buffer(fire.get(), 0, 0, 480, 120));
+    fbtest::BitmapPtr frame(gfx_create_buffer(w, h));
+    std::unique_ptr<int32_t, decltype(&std::free)> colors(Fire_Effect_Generate_ColTable(255),
+                                                          &std::free);
+    gfx_clear_buffer(fire.get(), 255);
+    for (int step = 0; step < 141; step++) {
+        Fire_Effect_Math(fire.get(), 1);
+    }
+    Fire_Effect_Draw(frame.get(), cut.get(), colors.get());
+    const auto* p = reinterpret_cast<const uint32_t*>(frame->pBitmap);
+    return {p, p + static_cast<size_t>(w) * h};
+}
+
+// The tunnel's first two frames: all 0, then a single ring of size 400 (at most 200 blue
+// points, none more than 99 pixels from (cx, cy + 24) in x or y).
+void expect_tunnel_start(const fbtest::FrameCollector& f, const Timeline& t, int w, int h) {
+    EXPECT_TRUE(all_words(f.frame(t.tunnel()), 0)) << "first tunnel frame";
+    const auto& ring = f.frame(t.tunnel() + 1);
+    const int cx = w / 2, cy = h / 2 + 24;
+    size_t points = 0;
+    for (size_t i = 0; i < ring.size(); i++) {
+        if (ring[i] == 0)
+            continue;
+        points++;
+        const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+        EXPECT_EQ(ring[i], 0xFF0000C0u) << "at " << x << "," << y;
+        EXPECT_LE(std::abs(x - cx), 99) << "at " << x << "," << y;
+        EXPECT_LE(std::abs(y - cy), 99) << "at " << x << "," << y;
+    }
+    EXPECT_GT(points, 0u);
+    EXPECT_LE(points, 200u);
+}
+
+// The golden record: one line per frame, "index hash", after comment lines. It is renewed
+// only on purpose, with FBDEMO_UPDATE_GOLDEN=1 (see README.md).
+std::string golden_path(const std::string& name) {
+    return FBDEMO_SOURCE_DIR "/tests/golden/" + name;
+}
+
+void check_golden(const std::string& name, const std::string& what,
+                  const std::vector<uint64_t>& hashes, const Timeline& t) {
+    const char* update = std::getenv("FBDEMO_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream out(golden_path(name), std::ios::trunc);
+        out << "# Frame hashes of the whole show, " << what << ", with the pictures of assets/.\n"
+            << "# Renew only on purpose: FBDEMO_UPDATE_GOLDEN=1 ctest --preset release -R Golden\n";
+        char line[40];
+        for (size_t i = 0; i < hashes.size(); i++) {
+            std::snprintf(line, sizeof line, "%04zu %016llx\n", i,
+                          static_cast<unsigned long long>(hashes[i]));
+            out << line;
+        }
+        ASSERT_TRUE(out.good()) << "cannot write " << golden_path(name);
+        std::printf("golden record %s renewed (%zu frames)\n", name.c_str(), hashes.size());
+        return;
+    }
+    std::ifstream in(golden_path(name));
+    ASSERT_TRUE(in) << "no golden record " << golden_path(name)
+                    << "; make it with FBDEMO_UPDATE_GOLDEN=1 ctest --preset release -R Golden";
+    std::vector<uint64_t> golden;
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.empty() || text[0] == '#')
+            continue;
+        std::istringstream fields(text);
+        size_t index = 0;
+        std::string hash;
+        fields >> index >> hash;
+        ASSERT_EQ(index, golden.size()) << "malformed golden record " << name;
+        golden.push_back(std::stoull(hash, nullptr, 16));
+    }
+    for (size_t i = 0; i < std::min(golden.size(), hashes.size()); i++) {
+        ASSERT_TRUE(hashes[i] == golden[i])
+            << "frame " << i << " (" << t.scene_of(i) << ") differs from the golden record " << name
+            << ": hash " << std::hex << hashes[i] << ", recorded " << golden[i];
+    }
+    ASSERT_EQ(hashes.size(), golden.size()) << "frame count differs from the golden record";
+}
+
+// The whole show at the default size, with both pictures.
+TEST(Show, GoldenAt1680x1050WithTheFramesTheShowFixes) {
+    constexpr int kW = 1680, kH = 1050;
+    const Timeline t{true, true};
+    DemoDir d;
+    stage(d, {true, true, true});
+    const size_t fade_out_end = 22, ending_in_end = t.ending_fade() + 13;
+    const auto s = run_show(
+        d, {}, kW, kH,
+        {0, 1, 14, fade_out_end, t.tunnel(), t.tunnel() + 1, ending_in_end, t.total() - 1});
+    expect_whole_show(s, d, {}, kW, kH, t);
+    ASSERT_EQ(s.frames->count(), t.total());
+    const auto& f = *s.frames;
+
+    EXPECT_TRUE(all_words(f.frame(0), kOpaqueBlack)) << "the first frame is opaque black";
+    EXPECT_TRUE(all_words(f.frame(1), kOpaqueBlack)) << "the welcome fade starts at black";
+    EXPECT_EQ(f.frame(14), picture_frame(d, "Welcome.bmp", kW, kH))
+        << "the welcome fade in ends on the picture";
+    EXPECT_TRUE(all_words(f.frame(fade_out_end), kOpaqueBlack)) << "the fade out ends black";
+    expect_tunnel_start(f, t, kW, kH);
+    EXPECT_EQ(f.frame(ending_in_end), picture_frame(d, "Ending.bmp", kW, kH));
+    EXPECT_TRUE(all_words(f.frame(t.total() - 1), kOpaqueBlack)) << "the show ends black";
+    // The two pauses of 2 seconds, after each fade in.
+    EXPECT_GE(s.seconds, 4.0);
+
+    check_golden("show_1680x1050.txt", "1680 x 1050", f.hashes(), t);
+}
+
+TEST(Show, GoldenAt800x600) {
+    const Timeline t{true, true};
+    DemoDir d;
+    stage(d, {true, true, true});
+    const std::vector<std::string> args = {"-D", "800", "600"};
+    const auto s = run_show(d, args, 800, 600, {t.fire(), t.tunnel(), t.tunnel() + 1});
+    expect_whole_show(s, d, args, 800, 600, t);
+    ASSERT_EQ(s.frames->count(), t.total());
+    EXPECT_EQ(s.frames->frame(t.fire()), first_fire_frame(800, 600))
+        << "the first fire frame follows 140 pre-heating steps";
+    expect_tunnel_start(*s.frames, t, 800, 600);
+    check_golden("show_800x600.txt", "-D 800 600", s.frames->hashes(), t);
+}
+
+// Shows with one or neither of the optional pictures, at other sizes; under the sanitizer
+// build these runs also prove that nothing is written outside the frame at those sizes.
+struct PartialShowCase {
+    const char* name;
+    Pictures pictures;
+    int w, h;
+};
+
+void PrintTo(const PartialShowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PartialShow : public testing::TestWithParam<PartialShowCase> {};
+
+TEST_P(PartialShow, SkipsTheMissingFades) {
+    const auto& c = GetParam();
+    const Timeline t{c.pictures.welcome, c.pictures.ending};
+    DemoDir d;
+    stage(d, c.pictures);
+    const std::vector<std::string> args = {"-D", std::to_string(c.w), std::to_string(c.h)};
+    const auto s = run_show(d, args, c.w, c.h, {0, t.fire(), t.tunnel(), t.total() - 1});
+    expect_whole_show(s, d, args, c.w, c.h, t);
+    ASSERT_EQ(s.frames->count(), t.total());
+    EXPECT_TRUE(all_words(s.frames->frame(0), kOpaqueBlack));
+    // Without the welcome picture the fire follows the black frame directly.
+    EXPECT_EQ(s.frames->frame(t.fire()), first_fire_frame(c.w, c.h)) << "first fire frame";
+    EXPECT_TRUE(all_words(s.frames->frame(t.tunnel()), 0)) << "first tunnel frame";
+    const auto& last = s.frames->frame(t.total() - 1);
+    if (c.pictures.ending) {
+        EXPECT_TRUE(all_words(last, kOpaqueBlack)) << "the ending fade out ends black";
+    } else {
+        // The last tunnel frame stays: rings on 0, nothing of a fade.
+        EXPECT_TRUE(std::all_of(last.begin(), last.end(),
+                                [](uint32_t v) { return v == 0 || v == 0xFF0000C0u; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PartialShow,
+    testing::Values(PartialShowCase{"Neither1280x720", {false, false, true}, 1280, 720},
+                    PartialShowCase{"WelcomeOnly64x64", {true, false, true}, 64, 64},
+                    PartialShowCase{"EndingOnly640x480", {false, true, true}, 640, 480}),
+    [](const testing::TestParamInfo<PartialShowCase>& info) { return info.param.name; });
+
+// Without the tile picture the show ends after the FAILED line, before a single frame.
+TEST(Show, WithoutTilesEndsBeforeTheFirstFrame) {
+    DemoDir d;
+    stage(d, {true, true, false});
+    const auto s = run_show(d, {}, 1680, 1050);
+    EXPECT_EQ(s.result.exit_code, 1);
+    EXPECT_EQ(s.result.err, "");
+    EXPECT_EQ(s.result.out,
+              fbtest::startup_lines(Prologue::Present) + fbtest::loading_lines(d.dir.path()));
+    EXPECT_EQ(s.frames->count(), 0u);
+    EXPECT_EQ(s.frames->partial_bytes(), 0u);
+    EXPECT_EQ(fbtest::read_file(d.console()),
+              fbtest::read_file(d.dir.file("Prologue.txt")) + fbtest::kConsoleReconf);
+}
+
+}  // namespace
