@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "demo.h"
+#include "gfx_cpu.h"
+#include "gfx_fast_variants.h"
 
 namespace {
 
@@ -35,8 +37,8 @@ ring_array new_ring_array() {
 // both quotients truncating toward zero, so a point lies about dia / 4 pixels from the centre.
 // The products are taken in 64 bits so that any dia is safe; points that land outside the
 // bitmap (or outside the range of a coordinate) are skipped.
-void Effect_Ring(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
-                 int32_t colorwithalpha) {
+void Effect_Ring_C(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
+                   int32_t colorwithalpha) {
     int32_t angle = 0;
     for (int32_t i = 0; i < points; i++) {
         angle += angle_step;
@@ -48,6 +50,16 @@ void Effect_Ring(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
         }
         gfx_put_pixel(Frame_bitmap, static_cast<int32_t>(x), static_cast<int32_t>(y),
                       colorwithalpha);
+    }
+}
+
+// The fast ring (demo_tunnel_fast.cpp) plots the same points in the same order.
+void Effect_Ring(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
+                 int32_t colorwithalpha) {
+    if (gfx_vector_enabled()) {
+        Effect_Ring_FAST(Frame_bitmap, cx, cy, dia, colorwithalpha);
+    } else {
+        Effect_Ring_C(Frame_bitmap, cx, cy, dia, colorwithalpha);
     }
 }
 

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx_cpu.h"
+#include "gfx_fast_variants.h"
+
 int32_t* Fire_Effect_Generate_ColTable(int32_t alpha) {
     auto* table = static_cast<int32_t*>(std::malloc(256 * sizeof(int32_t)));
     if (table == nullptr) {
@@ -47,7 +50,7 @@ int32_t* Fire_Effect_Generate_ColTable(int32_t alpha) {
 // cell (whatever the stride), so it is not read: 255 stands in for it. Cells are expected in
 // 0 .. 255 (any value below 2^19 in magnitude computes without overflow); results are
 // clamped at 255 from above only.
-int32_t Fire_Effect_Math(bitmap* FireBuff, int32_t GenerateNewLine) {
+int32_t Fire_Effect_Math_C(bitmap* FireBuff, int32_t GenerateNewLine) {
     const int32_t W = FireBuff->width;
     const int32_t H = FireBuff->height;
     const intptr_t S = FireBuff->buffer_width;
@@ -96,7 +99,7 @@ int32_t Fire_Effect_Math(bitmap* FireBuff, int32_t GenerateNewLine) {
 // Many display rows show the same fire row; such a row is copied from the one above it,
 // which gives the same words. A display or a fire buffer without rows or columns is left
 // as it is (there is nothing to draw or nothing to draw from).
-int32_t Fire_Effect_Draw(bitmap* Display, bitmap* FireBuff, int32_t* ColorBuff) {
+int32_t Fire_Effect_Draw_C(bitmap* Display, bitmap* FireBuff, int32_t* ColorBuff) {
     const int32_t DW = Display->width;
     const int32_t DH = Display->height;
     const intptr_t DS = Display->buffer_width;
@@ -126,4 +129,16 @@ int32_t Fire_Effect_Draw(bitmap* Display, bitmap* FireBuff, int32_t* ColorBuff) 
         drawn_fire_row = fire_row;
     }
     return 1;
+}
+
+// The fast step and draw (fire_filter_fast.cpp) give the same cells and the same pixels;
+// FBDEMO_NO_SIMD=1 keeps the plain ones above.
+int32_t Fire_Effect_Math(bitmap* FireBuff, int32_t GenerateNewLine) {
+    return gfx_vector_enabled() ? Fire_Effect_Math_FAST(FireBuff, GenerateNewLine)
+                                : Fire_Effect_Math_C(FireBuff, GenerateNewLine);
+}
+
+int32_t Fire_Effect_Draw(bitmap* Display, bitmap* FireBuff, int32_t* ColorBuff) {
+    return gfx_vector_enabled() ? Fire_Effect_Draw_FAST(Display, FireBuff, ColorBuff)
+                                : Fire_Effect_Draw_C(Display, FireBuff, ColorBuff);
 }

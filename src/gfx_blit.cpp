@@ -7,6 +7,7 @@
 #include "gfx_blit_variants.h"
 #include "gfx_blit_window.h"
 #include "gfx_cpu.h"
+#include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 
 namespace {
@@ -106,9 +107,18 @@ void gfx_copy_scaling_with_key_window(bitmap* src, int32_t src_width, int32_t sr
 }
 
 // Nearest-pixel scaling as above; only opaque source pixels (alpha 0xFF) are stored.
-void gfx_bitmap_copy_scaling_with_key(bitmap* src, bitmap* dst) {
+void gfx_bitmap_copy_scaling_with_key_C(bitmap* src, bitmap* dst) {
     gfx_copy_scaling_with_key_window(src, src->width, src->height, dst, dst->width, dst->height, 0,
                                      0);
+}
+
+// The fast copy (gfx_simd.cpp) writes the same words; FBDEMO_NO_SIMD=1 keeps the plain one.
+void gfx_bitmap_copy_scaling_with_key(bitmap* src, bitmap* dst) {
+    if (gfx_vector_enabled()) {
+        gfx_bitmap_copy_scaling_with_key_FAST(src, dst);
+    } else {
+        gfx_bitmap_copy_scaling_with_key_C(src, dst);
+    }
 }
 
 void gfx_bitmap_copy_with_alpha(bitmap* src, bitmap* dst) {
@@ -119,7 +129,7 @@ void gfx_bitmap_copy_with_alpha(bitmap* src, bitmap* dst) {
 
 // out = (a * s + (255 - a) * d) >> 8 per colour channel; the result is always opaque.
 // Opaque source pixels are copied and transparent ones skipped, with no multiplication.
-void gfx_alfa_line(int32_t* src_line, int32_t width, int32_t* dst_line) {
+void gfx_alfa_line_C(const int32_t* src_line, int32_t width, int32_t* dst_line) {
     for (int32_t i = 0; i < width; i++) {
         const uint32_t s = static_cast<uint32_t>(src_line[i]);
         const uint32_t a = s >> 24;
@@ -133,6 +143,15 @@ void gfx_alfa_line(int32_t* src_line, int32_t width, int32_t* dst_line) {
             const uint32_t b = (a * (s & 0xFF) + na * (d & 0xFF)) >> 8;
             dst_line[i] = static_cast<int32_t>(0xFF000000u | (r << 16) | (g << 8) | b);
         }
+    }
+}
+
+// The vector blend (gfx_simd.cpp) gives the same words; FBDEMO_NO_SIMD=1 keeps the plain one.
+void gfx_alfa_line(int32_t* src_line, int32_t width, int32_t* dst_line) {
+    if (gfx_vector_enabled()) {
+        gfx_alfa_line_FAST(src_line, width, dst_line);
+    } else {
+        gfx_alfa_line_C(src_line, width, dst_line);
     }
 }
 

@@ -7,3 +7,7 @@
 bool gfx_vector_enabled();
 // True when NEON code was compiled in, the processor has NEON and vector code is enabled.
 bool gfx_use_neon();
+// True on x86-64 when the processor has AVX2 and vector code is enabled. SSE2, part of every
+// x86-64 processor, needs no check: it is used whenever vector code is enabled.
+// FBDEMO_NO_AVX2=1 in the environment keeps the SSE2 code.
+bool gfx_use_avx2();

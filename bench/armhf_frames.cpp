@@ -1,0 +1,100 @@
+// Runs N frames of one scene at 1680 x 1050, presented to /dev/null, for counting guest
+// instructions under qemu-arm: the difference between a run of 3N frames and a run of N
+// frames, divided by 2N, is the cost of one frame without the start-up.
+//
+//   armhf_frames SCENE N      SCENE: memset fire balls burnout tunnel fade, or one step of
+//                             the fade: fade-clear fade-alpha fade-blend fade-scale
+//
+// Run from a directory that holds Tiles_1.bmp and Welcome.bmp (the build's run/).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "demo.h"
+#include "fire_filter.h"
+#include "gfx_lib.h"
+#include "scenes.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: armhf_frames memset|fire|balls|burnout|tunnel|fade N\n", stderr);
+        return 2;
+    }
+    const std::string scene = argv[1];
+    const int frames = std::atoi(argv[2]);
+    constexpr int32_t W = 1680, H = 1050;
+    Init_SinTable();
+    FILE* sink = std::fopen("/dev/null", "wb");
+    bitmap* frame = gfx_create_buffer(W, H);
+    bitmap* fire = gfx_create_buffer(480, 125);
+    int32_t* colours = Fire_Effect_Generate_ColTable(255);
+    bitmap* tiles = gfx_load_bitmap("Tiles_1.bmp", 255, COLORKEY);
+    bitmap* picture = gfx_load_bitmap("Welcome.bmp", 255, COLORKEY_NOT_IN_USE);
+    if (sink == nullptr || frame == nullptr || fire == nullptr || colours == nullptr ||
+        tiles == nullptr || picture == nullptr) {
+        std::fputs("armhf_frames: set-up failed (run it beside Tiles_1.bmp and Welcome.bmp)\n",
+                   stderr);
+        return 1;
+    }
+    std::setvbuf(sink, nullptr, _IONBF, 0);
+    bitmap* cut = gfx_map_bitmap_from_buffer(fire, 0, 0, 480, 120);
+    const bool burning = scene == "fire" || scene == "balls" || scene == "burnout";
+    bitmap* tmp = gfx_create_buffer(picture->width, picture->height);
+    if (scene.rfind("fade-", 0) == 0) {
+        gfx_set_alpha(picture, 128);  // the steps of a fade frame at alpha 128
+        gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
+        gfx_bitmap_copy_with_alpha(picture, tmp);
+    }
+    if (burning) {
+        gfx_clear_buffer(fire, 255);
+        for (int i = 0; i < 140 + 80 + 650; i++) {
+            Fire_Effect_Math(fire, 1);
+        }
+    }
+    const fbbench::Rings rings(W, H);
+
+    for (int n = 0; n < frames; n++) {
+        if (scene == "memset") {
+            std::memset(frame->pBitmap, 0, size_t{W} * H * 4);
+        } else if (burning) {
+            Fire_Effect_Math(fire, scene == "burnout" ? 0 : 1);
+            Fire_Effect_Draw(frame, cut, colours);
+            if (scene == "balls") {
+                fbbench::draw_balls(frame, tiles, 650, 650);
+            }
+        } else if (scene == "tunnel") {
+            gfx_clear_buffer(frame, 0);
+            for (int32_t i = 0; i < 150; i++) {
+                Effect_Ring(frame, rings.x[i], rings.y[i], rings.dia[i],
+                            static_cast<int32_t>(0xFF0000C0u));
+            }
+        } else if (scene == "fade") {
+            gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
+            gfx_set_alpha(picture, 128);
+            gfx_bitmap_copy_with_alpha(picture, tmp);
+            gfx_bitmap_copy_scaling_with_key(tmp, frame);
+        } else if (scene == "fade-clear") {  // the fade frame's four steps one by one
+            gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
+        } else if (scene == "fade-alpha") {
+            gfx_set_alpha(picture, 128);
+        } else if (scene == "fade-blend") {
+            gfx_bitmap_copy_with_alpha(picture, tmp);
+        } else if (scene == "fade-scale") {
+            gfx_bitmap_copy_scaling_with_key(tmp, frame);
+        } else {
+            std::fprintf(stderr, "armhf_frames: no scene \"%s\"\n", scene.c_str());
+            return 2;
+        }
+        gfx_update_frame(sink, frame);  // one system call: next to nothing in the guest
+    }
+    gfx_free_bitmap(tmp);
+    gfx_free_bitmap(cut);
+    gfx_free_bitmap(picture);
+    gfx_free_bitmap(tiles);
+    std::free(colours);
+    gfx_free_bitmap(fire);
+    gfx_free_bitmap(frame);
+    std::fclose(sink);
+    return 0;
+}

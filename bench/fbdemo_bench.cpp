@@ -1,0 +1,490 @@
+// Speed of the show's frames and of the operations they are made of, each reported as a ratio
+// to the frame floor F measured in the same run: clearing a 1680 x 1050 frame with memset and
+// presenting it (seek to 0, one write of 7,056,000 bytes) to the same sink. The sinks are
+// /dev/null (computation only) and a regular file (a write into kernel memory, as a
+// frame-buffer device costs). Where pixman does the nearest comparable work, our time divided
+// by pixman's is printed beside it. Bare times are printed too, but these machines are shared
+// and noisy: only the ratios of one run mean anything.
+//
+// The times are the thread's processor time (user + system), which other programs running on
+// the machine disturb less than the wall clock.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pixman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "demo.h"
+#include "fire_filter.h"
+#include "gfx_lib.h"
+#include "scenes.h"
+
+namespace {
+
+constexpr int32_t W = 1680;
+constexpr int32_t H = 1050;
+constexpr size_t FRAME_BYTES = size_t{W} * H * 4;
+
+// ---------------------------------------------------------------------------------------------
+// Sinks
+
+enum Sink { DEV_NULL = 0, REGULAR_FILE = 1 };
+const char* const sink_names[] = {"null", "file"};
+
+std::string regular_file_path() {
+    const char* dir = std::getenv("FBDEMO_BENCH_DIR");
+    std::string path = (dir != nullptr && dir[0] != '\0') ? dir : "/tmp";
+    return path + "/fbdemo_bench_frame." + std::to_string(getpid());
+}
+
+// Each sink is opened once, as the program opens its device: "wb", unbuffered, so one
+// presentation is one lseek and one write.
+struct Sinks {
+    FILE* stream[2] = {nullptr, nullptr};
+    std::string file_path = regular_file_path();
+    Sinks() {
+        stream[DEV_NULL] = std::fopen("/dev/null", "wb");
+        stream[REGULAR_FILE] = std::fopen(file_path.c_str(), "wb");
+        for (FILE* f : stream) {
+            if (f == nullptr) {
+                std::perror("fbdemo_bench: cannot open a sink");
+                std::exit(2);
+            }
+            std::setvbuf(f, nullptr, _IONBF, 0);
+        }
+    }
+    ~Sinks() {
+        for (FILE* f : stream) {
+            std::fclose(f);
+        }
+        std::remove(file_path.c_str());
+    }
+};
+
+Sinks& sinks() {
+    static Sinks s;
+    return s;
+}
+
+FILE* sink_of(const benchmark::State& state) {
+    return sinks().stream[state.range(0)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixtures, made once
+
+struct Bitmap {
+    bitmap* b;
+    Bitmap(int32_t w, int32_t h) : b(gfx_create_buffer(w, h)) {
+        if (b == nullptr) {
+            std::fputs("fbdemo_bench: out of memory\n", stderr);
+            std::exit(2);
+        }
+    }
+    explicit Bitmap(bitmap* loaded) : b(loaded) {}
+    ~Bitmap() { gfx_free_bitmap(b); }
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+};
+
+// A fixed pseudo-random pixel sequence (not rand(), which the fire owns).
+uint32_t next_random(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state;
+}
+
+void fill_random(bitmap* b, uint32_t alpha_byte, uint32_t seed) {
+    for (int32_t y = 0; y < b->height; y++) {
+        for (int32_t x = 0; x < b->width; x++) {
+            b->pBitmap[y * b->buffer_width + x] =
+                static_cast<int32_t>((next_random(seed) >> 8) | (alpha_byte << 24));
+        }
+    }
+}
+
+Bitmap& frame() {
+    static Bitmap f(W, H);
+    return f;
+}
+
+bool sin_table_ready = [] {
+    Init_SinTable();
+    return true;
+}();
+
+struct Fire {
+    Bitmap buffer{480, 125};
+    int32_t* colors = Fire_Effect_Generate_ColTable(255);
+    bitmap* cut = gfx_map_bitmap_from_buffer(buffer.b, 0, 0, 480, 120);
+    std::vector<int32_t> hot;  // the fire as it burns in the show's ball scene
+    Fire() {
+        gfx_clear_buffer(buffer.b, 255);
+        for (int i = 0; i < 140 + 80 + 650; i++) {
+            Fire_Effect_Math(buffer.b, 1);
+        }
+        hot.assign(buffer.b->pBitmap, buffer.b->pBitmap + 480 * 125);
+    }
+    ~Fire() {
+        gfx_free_bitmap(cut);
+        std::free(colors);
+    }
+};
+
+Fire& fire() {
+    static Fire f;
+    return f;
+}
+
+// The ball tile: the top-left 32 x 32 pixels of the show's tile picture, white transparent.
+Bitmap& tiles() {
+    static Bitmap t(gfx_load_bitmap(FBDEMO_SOURCE_DIR "/assets/Tiles_1.bmp", 255, COLORKEY));
+    if (t.b == nullptr) {
+        std::fputs("fbdemo_bench: cannot load assets/Tiles_1.bmp\n", stderr);
+        std::exit(2);
+    }
+    return t;
+}
+
+// The picture of the fades, 800 x 600, opaque.
+Bitmap& picture() {
+    static Bitmap p(
+        gfx_load_bitmap(FBDEMO_SOURCE_DIR "/assets/Welcome.bmp", 255, COLORKEY_NOT_IN_USE));
+    if (p.b == nullptr) {
+        std::fputs("fbdemo_bench: cannot load assets/Welcome.bmp\n", stderr);
+        std::exit(2);
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The floor
+
+void Floor(benchmark::State& state) {
+    FILE* sink = sink_of(state);
+    const int fd = fileno(sink);
+    void* pixels = frame().b->pBitmap;
+    for (auto _ : state) {
+        std::memset(pixels, 0, FRAME_BYTES);
+        benchmark::DoNotOptimize(pixels);
+        lseek(fd, 0, SEEK_SET);
+        if (write(fd, pixels, FRAME_BYTES) != static_cast<ssize_t>(FRAME_BYTES)) {
+            state.SkipWithError("short write");
+        }
+    }
+}
+BENCHMARK(Floor)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
+
+// ---------------------------------------------------------------------------------------------
+// Scene frames at 1680 x 1050, each presented to the sink
+
+void Scene_fire(benchmark::State& state) {
+    FILE* sink = sink_of(state);
+    Fire& f = fire();
+    for (auto _ : state) {
+        Fire_Effect_Math(f.buffer.b, 1);
+        Fire_Effect_Draw(frame().b, f.cut, f.colors);
+        gfx_update_frame(sink, frame().b);
+    }
+}
+BENCHMARK(Scene_fire)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
+
+void Scene_fire_balls_650(benchmark::State& state) {
+    FILE* sink = sink_of(state);
+    Fire& f = fire();
+    bitmap* t = tiles().b;
+    for (auto _ : state) {
+        Fire_Effect_Math(f.buffer.b, 1);
+        Fire_Effect_Draw(frame().b, f.cut, f.colors);
+        fbbench::draw_balls(frame().b, t, 650, 650);
+        gfx_update_frame(sink, frame().b);
+    }
+}
+BENCHMARK(Scene_fire_balls_650)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
+
+// Burning out: steps without fuel from the hot fire; every 200 frames the hot fire is put
+// back (a copy of 240 kB, next to nothing), so the measure covers the whole burning-out scene.
+void Scene_burning_out(benchmark::State& state) {
+    FILE* sink = sink_of(state);
+    Fire& f = fire();
+    int32_t step = 0;
+    for (auto _ : state) {
+        if (step++ % 200 == 0) {
+            std::memcpy(f.buffer.b->pBitmap, f.hot.data(), f.hot.size() * 4);
+        }
+        Fire_Effect_Math(f.buffer.b, 0);
+        Fire_Effect_Draw(frame().b, f.cut, f.colors);
+        gfx_update_frame(sink, frame().b);
+    }
+    std::memcpy(f.buffer.b->pBitmap, f.hot.data(), f.hot.size() * 4);
+}
+BENCHMARK(Scene_burning_out)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
+
+void Scene_tunnel_150_rings(benchmark::State& state) {
+    FILE* sink = sink_of(state);
+    static const fbbench::Rings r(W, H);
+    for (auto _ : state) {
+        gfx_clear_buffer(frame().b, 0);
+        for (int32_t i = 0; i < 150; i++) {
+            Effect_Ring(frame().b, r.x[i], r.y[i], r.dia[i], static_cast<int32_t>(0xFF0000C0u));
+        }
+        gfx_update_frame(sink, frame().b);
+    }
+}
+BENCHMARK(Scene_tunnel_150_rings)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
+
+// One frame of the picture fade at alpha 128, as the fade draws it.
+void Scene_fade_800x600(benchmark::State& state) {
+    FILE* sink = sink_of(state);
+    bitmap* src = picture().b;
+    Bitmap tmp(src->width, src->height);
+    for (auto _ : state) {
+        gfx_clear_buffer(tmp.b, static_cast<int32_t>(0xFF000000u));
+        gfx_set_alpha(src, 128);
+        gfx_bitmap_copy_with_alpha(src, tmp.b);
+        gfx_bitmap_copy_scaling_with_key(tmp.b, frame().b);
+        std::fseek(sink, 0, SEEK_SET);
+        std::fwrite(frame().b->pBitmap, 4, size_t{W} * H, sink);
+    }
+    gfx_set_alpha(src, 255);
+}
+BENCHMARK(Scene_fade_800x600)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
+
+// ---------------------------------------------------------------------------------------------
+// Operations (no sink; the argument 0 only puts them beside the /dev/null floor)
+
+void Op_memset_frame(benchmark::State& state) {
+    for (auto _ : state) {
+        std::memset(frame().b->pBitmap, 0, FRAME_BYTES);
+        benchmark::DoNotOptimize(frame().b->pBitmap);
+    }
+}
+BENCHMARK(Op_memset_frame)->Arg(DEV_NULL);
+
+void Op_Fire_Effect_Math_480x125(benchmark::State& state) {
+    Fire& f = fire();
+    for (auto _ : state) {
+        Fire_Effect_Math(f.buffer.b, 1);
+    }
+}
+BENCHMARK(Op_Fire_Effect_Math_480x125)->Arg(DEV_NULL);
+
+void Op_Fire_Effect_Draw_480x120_to_frame(benchmark::State& state) {
+    Fire& f = fire();
+    for (auto _ : state) {
+        Fire_Effect_Draw(frame().b, f.cut, f.colors);
+    }
+}
+BENCHMARK(Op_Fire_Effect_Draw_480x120_to_frame)->Arg(DEV_NULL);
+
+void Op_copy_scaling_with_key_800x600_to_frame(benchmark::State& state) {
+    bitmap* src = picture().b;
+    for (auto _ : state) {
+        gfx_bitmap_copy_scaling_with_key(src, frame().b);
+    }
+}
+BENCHMARK(Op_copy_scaling_with_key_800x600_to_frame)->Arg(DEV_NULL);
+
+void Op_copy_scaling_with_key_32x32_to_48x48(benchmark::State& state) {
+    bitmap* tile = gfx_map_bitmap_from_buffer(tiles().b, 0, 0, 32, 32);
+    bitmap* dst = gfx_map_bitmap_from_buffer(frame().b, 100, 400, 48, 48);
+    for (auto _ : state) {
+        gfx_bitmap_copy_scaling_with_key(tile, dst);
+        benchmark::ClobberMemory();
+    }
+    gfx_free_bitmap(dst);
+    gfx_free_bitmap(tile);
+}
+BENCHMARK(Op_copy_scaling_with_key_32x32_to_48x48)->Arg(DEV_NULL);
+
+struct Blend {
+    Bitmap src{W, H};
+    Blend() { fill_random(src.b, 128, 1); }
+};
+Blend& blend() {
+    static Blend b;
+    return b;
+}
+
+void Op_copy_with_alpha_frame_alpha128(benchmark::State& state) {
+    fill_random(frame().b, 255, 2);
+    for (auto _ : state) {
+        gfx_bitmap_copy_with_alpha(blend().src.b, frame().b);
+    }
+}
+BENCHMARK(Op_copy_with_alpha_frame_alpha128)->Arg(DEV_NULL);
+
+void Op_alfa_line_frame_alpha128(benchmark::State& state) {
+    fill_random(frame().b, 255, 2);
+    for (auto _ : state) {
+        gfx_alfa_line(blend().src.b->pBitmap, W * H, frame().b->pBitmap);
+    }
+}
+BENCHMARK(Op_alfa_line_frame_alpha128)->Arg(DEV_NULL);
+
+void Op_clear_buffer_frame(benchmark::State& state) {
+    for (auto _ : state) {
+        gfx_clear_buffer(frame().b, static_cast<int32_t>(0xFF000000u));
+    }
+}
+BENCHMARK(Op_clear_buffer_frame)->Arg(DEV_NULL);
+
+void Op_set_alpha_frame(benchmark::State& state) {
+    int32_t a = 0;
+    for (auto _ : state) {
+        gfx_set_alpha(frame().b, a);
+        a = (a + 40) & 0xFF;
+    }
+}
+BENCHMARK(Op_set_alpha_frame)->Arg(DEV_NULL);
+
+void Op_Effect_Ring_dia_1800(benchmark::State& state) {
+    for (auto _ : state) {
+        Effect_Ring(frame().b, W / 2, H / 2, 1800, static_cast<int32_t>(0xFF0000C0u));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(Op_Effect_Ring_dia_1800)->Arg(DEV_NULL);
+
+// ---------------------------------------------------------------------------------------------
+// The peer: pixman doing the nearest comparable work on the same pixels
+
+pixman_image_t* pixman_view(bitmap* b, pixman_format_code_t format) {
+    return pixman_image_create_bits(format, b->width, b->height,
+                                    reinterpret_cast<uint32_t*>(b->pBitmap), b->buffer_width * 4);
+}
+
+// OVER of an a8r8g8b8 source at constant alpha 128 (a solid mask) onto the frame: the blend
+// that gfx_alfa_line does at alpha 128.
+void Pixman_over_const_alpha128(benchmark::State& state) {
+    fill_random(frame().b, 255, 2);
+    Bitmap src(W, H);
+    fill_random(src.b, 255, 1);
+    pixman_image_t* s = pixman_view(src.b, PIXMAN_a8r8g8b8);
+    pixman_image_t* d = pixman_view(frame().b, PIXMAN_a8r8g8b8);
+    const pixman_color_t half = {0, 0, 0, 0x8080};
+    pixman_image_t* m = pixman_image_create_solid_fill(&half);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, W, H);
+    }
+    pixman_image_unref(m);
+    pixman_image_unref(d);
+    pixman_image_unref(s);
+}
+BENCHMARK(Pixman_over_const_alpha128)->Arg(DEV_NULL);
+
+// SRC with a nearest-filter scaling transform, 800 x 600 onto the frame: the work of the keyed
+// scaled copy of an opaque picture.
+void Pixman_src_nearest_800x600_to_frame(benchmark::State& state) {
+    pixman_image_t* s = pixman_view(picture().b, PIXMAN_a8r8g8b8);
+    pixman_image_t* d = pixman_view(frame().b, PIXMAN_a8r8g8b8);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_int_to_fixed(800) / W, pixman_int_to_fixed(600) / H);
+    pixman_image_set_transform(s, &t);
+    pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, W, H);
+    }
+    pixman_image_unref(d);
+    pixman_image_unref(s);
+}
+BENCHMARK(Pixman_src_nearest_800x600_to_frame)->Arg(DEV_NULL);
+
+void Pixman_fill_frame(benchmark::State& state) {
+    for (auto _ : state) {
+        pixman_fill(reinterpret_cast<uint32_t*>(frame().b->pBitmap), W, 32, 0, 0, W, H,
+                    0xFF000000u);
+    }
+}
+BENCHMARK(Pixman_fill_frame)->Arg(DEV_NULL);
+
+// ---------------------------------------------------------------------------------------------
+// The summary: every result as a ratio to the floor of its sink, and to its peer.
+
+const std::map<std::string, std::string> peers = {
+    {"Op_alfa_line_frame_alpha128", "Pixman_over_const_alpha128"},
+    {"Op_copy_with_alpha_frame_alpha128", "Pixman_over_const_alpha128"},
+    {"Op_copy_scaling_with_key_800x600_to_frame", "Pixman_src_nearest_800x600_to_frame"},
+    {"Op_clear_buffer_frame", "Pixman_fill_frame"},
+    {"Op_memset_frame", "Pixman_fill_frame"},
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            const std::string full = r.benchmark_name();
+            const size_t slash = full.find('/');
+            Row row;
+            row.name = full.substr(0, slash);
+            row.sink = slash == std::string::npos ? 0 : std::atoi(full.c_str() + slash + 1);
+            row.ns = r.GetAdjustedCPUTime();  // in ns: every benchmark keeps the default unit
+            rows_.push_back(row);
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        double floor[2] = {0, 0};
+        std::map<std::string, double> by_name;
+        for (const Row& r : rows_) {
+            if (r.name == "Floor") {
+                floor[r.sink] = r.ns;
+            }
+            if (r.sink == 0) {
+                by_name[r.name] = r.ns;
+            }
+        }
+        std::printf("\n%-44s %-5s %12s %9s %12s\n", "frame or operation", "sink", "cpu ms", "x F",
+                    "x peer");
+        for (const Row& r : rows_) {
+            std::printf("%-44s %-5s %12.3f", r.name.c_str(), sink_names[r.sink], r.ns / 1e6);
+            if (floor[r.sink] > 0) {
+                std::printf(" %9.3f", r.ns / floor[r.sink]);
+            } else {
+                std::printf(" %9s", "-");
+            }
+            const auto peer = peers.find(r.name);
+            if (peer != peers.end() && by_name.count(peer->second) != 0 &&
+                by_name[peer->second] > 0) {
+                std::printf(" %12.3f", r.ns / by_name[peer->second]);
+            }
+            std::printf("\n");
+        }
+        std::printf(
+            "F(null) = memset + present to /dev/null; F(file) = the same to a regular "
+            "file.\nx peer = our time / pixman's time for the same work.\n");
+        std::fflush(stdout);
+    }
+
+  private:
+    struct Row {
+        std::string name;
+        int sink = 0;
+        double ns = 0;
+    };
+    std::vector<Row> rows_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    (void)sin_table_ready;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,241 @@
+// The fast variants against their plain references on random inputs: random sizes, odd
+// widths, views that start at odd offsets of a wider parent, every alpha. Each case runs
+// both variants on copies of the same pixels and compares every word of the parent buffer,
+// so a word written outside the rectangle shows too.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "demo.h"
+#include "fire_filter.h"
+#include "gfx_fast_variants.h"
+#include "gfx_lib.h"
+
+namespace {
+
+// An owning-free bitmap record over a vector: a view of width x height at (ox, oy) of a
+// parent of stride x rows words.
+struct Canvas {
+    std::vector<int32_t> words;
+    bitmap view{};
+    Canvas(int32_t stride, int32_t rows, int32_t ox, int32_t oy, int32_t w, int32_t h)
+        : words(static_cast<size_t>(stride) * rows) {
+        view.pBitmap = words.data() + oy * stride + ox;
+        view.width = w;
+        view.height = h;
+        view.buffer_width = stride;
+        view.color_key = 0x00FFFFFF;
+        view.color_key_in_use = 0;
+        view.original = 0;
+    }
+    Canvas(const Canvas& o) : words(o.words), view(o.view) {
+        view.pBitmap = words.data() + (o.view.pBitmap - o.words.data());
+    }
+};
+
+std::mt19937& rng() {
+    static std::mt19937 r(20261222);
+    return r;
+}
+int32_t uniform(int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng());
+}
+uint32_t word() {
+    return static_cast<uint32_t>(rng()());
+}
+
+// Random pixel words whose alpha bytes favour the values with their own paths: 0, 255, other.
+int32_t pixel_with_mixed_alpha() {
+    const uint32_t alphas[] = {0x00, 0xFF, 0x80, 0x01, 0xFE};
+    const int pick = uniform(0, 6);
+    const uint32_t a = pick < 5 ? alphas[pick] : word() >> 24;
+    return static_cast<int32_t>((word() & 0x00FFFFFFu) | (a << 24));
+}
+
+Canvas random_canvas(int32_t w, int32_t h, int32_t (*pixel)()) {
+    const int32_t ox = uniform(0, 5), oy = uniform(0, 3);
+    Canvas c(w + ox + uniform(0, 5), h + oy + uniform(0, 3), ox, oy, w, h);
+    for (int32_t& v : c.words) {
+        v = pixel();
+    }
+    return c;
+}
+
+Canvas tight_canvas(int32_t w, int32_t h, int32_t (*pixel)()) {
+    Canvas c(w, h, 0, 0, w, h);
+    for (int32_t& v : c.words) {
+        v = pixel();
+    }
+    return c;
+}
+
+int32_t any_pixel() {
+    return static_cast<int32_t>(word());
+}
+
+TEST(FastPaths, ClearAndSetAlphaMatchThePlainLoops) {
+    for (int round = 0; round < 200; round++) {
+        Canvas a = random_canvas(uniform(0, 67), uniform(0, 9), any_pixel);
+        Canvas b = a;
+        // Values whose four bytes are equal take the memset road; the others the vector store.
+        const int32_t value = round % 3 == 0 ? 0 : (round % 3 == 1 ? -1 : any_pixel());
+        gfx_clear_buffer_C(&a.view, value);
+        gfx_clear_buffer_FAST(&b.view, value);
+        ASSERT_EQ(a.words, b.words) << "clear, round " << round;
+        const int32_t alpha = round < 2 ? 0x1FF : uniform(-300, 300);
+        gfx_set_alpha_C(&a.view, alpha);
+        gfx_set_alpha_FAST(&b.view, alpha);
+        ASSERT_EQ(a.words, b.words) << "set alpha " << alpha << ", round " << round;
+    }
+}
+
+TEST(FastPaths, RowBlendMatchesThePlainBlendForEveryAlpha) {
+    for (int32_t alpha = 0; alpha < 256; alpha++) {
+        const int32_t w = uniform(0, 45);
+        std::vector<int32_t> src(static_cast<size_t>(w) + 3), dst(static_cast<size_t>(w) + 3);
+        for (size_t i = 0; i < src.size(); i++) {
+            src[i] =
+                static_cast<int32_t>((word() & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha) << 24));
+            dst[i] = any_pixel();
+        }
+        // Every alpha in one run, plus a run of mixed alphas, from an unaligned start.
+        std::vector<int32_t> mixed(src.size());
+        for (int32_t& v : mixed) {
+            v = pixel_with_mixed_alpha();
+        }
+        for (const auto* s : {&src, &mixed}) {
+            std::vector<int32_t> plain = dst, fast = dst;
+            gfx_alfa_line_C(s->data() + 1, w, plain.data() + 1);
+            gfx_alfa_line_FAST(s->data() + 1, w, fast.data() + 1);
+            ASSERT_EQ(plain, fast) << "alpha " << alpha << ", width " << w;
+        }
+    }
+}
+
+TEST(FastPaths, KeyedScaledCopyMatchesThePlainCopy) {
+    for (int round = 0; round < 300; round++) {
+        // Opaque sources (the rows copied whole), mixed ones, and the sizes of the show.
+        const bool opaque = round % 2 == 0;
+        int32_t sw = uniform(1, 40), sh = uniform(1, 30), dw = uniform(0, 90), dh = uniform(0, 70);
+        if (round == 0) {
+            sw = 800, sh = 600, dw = 1680, dh = 1050;
+        } else if (round == 1) {
+            sw = 32, sh = 32, dw = 48, dh = uniform(3, 48);
+        }
+        Canvas src = random_canvas(
+            sw, sh,
+            opaque ? [] { return any_pixel() | int32_t(0xFF000000u); } : pixel_with_mixed_alpha);
+        if (opaque && round % 4 == 0) {
+            // One transparent word in one row: that row must take the per-pixel test.
+            src.view.pBitmap[uniform(0, sh - 1) * src.view.buffer_width + uniform(0, sw - 1)] = 0;
+        }
+        Canvas a = random_canvas(dw, dh, any_pixel);
+        Canvas b = a;
+        gfx_bitmap_copy_scaling_with_key_C(&src.view, &a.view);
+        gfx_bitmap_copy_scaling_with_key_FAST(&src.view, &b.view);
+        ASSERT_EQ(a.words, b.words) << sw << "x" << sh << " -> " << dw << "x" << dh;
+    }
+}
+
+TEST(FastPaths, StretchedRowMatchesTheRunningSum) {
+    for (int round = 0; round < 300; round++) {
+        // Rows past the plan's tables (4096 words) too.
+        const int32_t sw = round < 3 ? uniform(1, 3000) : uniform(1, 70);
+        const int32_t n = round < 3 ? uniform(4000, 5000) : uniform(0, 200);
+        const int32_t step = n == 0 ? 0 : (sw * 1024) / std::max(n, 1);
+        // Mostly opaque rows, some with a few other alphas among them.
+        std::vector<int32_t> src(static_cast<size_t>(sw));
+        for (int32_t& v : src) {
+            v = round % 3 == 0 ? pixel_with_mixed_alpha() : (any_pixel() | int32_t(0xFF000000u));
+        }
+        if (round % 3 == 1) {
+            src[static_cast<size_t>(uniform(0, sw - 1))] &= 0x00FFFFFF;
+        }
+        std::vector<int32_t> want(static_cast<size_t>(n) + 2, 7), got = want;
+        for (int32_t x = 0; x < n; x++) {
+            want[static_cast<size_t>(x) + 1] = src[static_cast<size_t>((x * step) / 1024)];
+        }
+        gfx_stretch_plan plan;
+        gfx_stretch_plan_init(&plan, sw, n, step, got.data() + 1);
+        gfx_stretch_row_FAST(&plan, src.data(), got.data() + 1);
+        ASSERT_EQ(want, got) << sw << " -> " << n;
+
+        // Keyed: only opaque samples are stored, and the answer says whether all were.
+        bool all_opaque = true;
+        std::vector<int32_t> keyed_want(static_cast<size_t>(n) + 2, 7), keyed_got = keyed_want;
+        for (int32_t x = 0; x < n; x++) {
+            const int32_t p = src[static_cast<size_t>((x * step) / 1024)];
+            if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
+                keyed_want[static_cast<size_t>(x) + 1] = p;
+            } else {
+                all_opaque = false;
+            }
+        }
+        ASSERT_EQ(gfx_stretch_row_keyed_FAST(&plan, src.data(), keyed_got.data() + 1), all_opaque);
+        ASSERT_EQ(keyed_want, keyed_got) << "keyed " << sw << " -> " << n;
+    }
+}
+
+int32_t fire_cell() {
+    return uniform(0, 255);
+}
+
+TEST(FastPaths, FireStepMatchesThePlainStep) {
+    // The show's grid, and random grids in views whose stride is wider than the row.
+    for (int round = 0; round < 60; round++) {
+        const int32_t w = round == 0 ? 480 : uniform(1, 70);
+        const int32_t h = round == 0 ? 125 : uniform(0, 12);
+        // Round 1 has a stride equal to its width: the right edge reads on into the next row.
+        Canvas a = round == 1 ? tight_canvas(w, h, fire_cell) : random_canvas(w, h, fire_cell);
+        Canvas b = a;
+        const int32_t fuel = round % 2;
+        for (int step = 0; step < 3; step++) {
+            std::srand(static_cast<unsigned>(round * 7 + step));
+            Fire_Effect_Math_C(&a.view, fuel);
+            std::srand(static_cast<unsigned>(round * 7 + step));
+            Fire_Effect_Math_FAST(&b.view, fuel);
+            ASSERT_EQ(a.words, b.words) << w << "x" << h << ", step " << step;
+        }
+    }
+}
+
+TEST(FastPaths, FireDrawMatchesThePlainDraw) {
+    int32_t* colours = Fire_Effect_Generate_ColTable(255);
+    ASSERT_NE(colours, nullptr);
+    for (int round = 0; round < 60; round++) {
+        const int32_t fw = round == 0 ? 480 : uniform(1, 60),
+                      fh = round == 0 ? 120 : uniform(1, 20);
+        const int32_t dw = round == 0 ? 1680 : uniform(0, 150),
+                      dh = round == 0 ? 1050 : uniform(0, 60);
+        Canvas fire = random_canvas(fw, fh, [] { return uniform(0, 0x3FF); });
+        Canvas a = random_canvas(dw, dh, any_pixel);
+        Canvas b = a;
+        Fire_Effect_Draw_C(&a.view, &fire.view, colours);
+        Fire_Effect_Draw_FAST(&b.view, &fire.view, colours);
+        ASSERT_EQ(a.words, b.words) << fw << "x" << fh << " -> " << dw << "x" << dh;
+    }
+    std::free(colours);
+}
+
+TEST(FastPaths, RingMatchesThePlainRing) {
+    Init_SinTable();
+    struct Case {
+        int32_t cx, cy, dia;
+    };
+    // Rings inside, partly outside, far outside; mirrored, on one pixel, and sizes past the
+    // 32-bit shortcut.
+    const Case cases[] = {{40, 30, 400},  {5, 60, 3380},    {-200, 10, 900},   {30, 20, 0},
+                          {30, 20, -640}, {79, 0, 1 << 20}, {1 << 30, 5, 100}, {20, 10, 77}};
+    for (const Case& c : cases) {
+        Canvas a = random_canvas(80, 61, any_pixel);
+        Canvas b = a;
+        Effect_Ring_C(&a.view, c.cx, c.cy, c.dia, static_cast<int32_t>(0xFF0000C0u));
+        Effect_Ring_FAST(&b.view, c.cx, c.cy, c.dia, static_cast<int32_t>(0xFF0000C0u));
+        ASSERT_EQ(a.words, b.words) << c.cx << "," << c.cy << " dia " << c.dia;
+    }
+}
+
+}  // namespace
