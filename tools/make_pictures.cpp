@@ -523,16 +523,16 @@ void ball(canvas& c, int ox, rgb base) {
                 std::max<int64_t>(0, (16 * dx * LX + 16 * dy * LY + dz * LZ) / (16 * R));
             const int64_t nh =
                 std::clamp<int64_t>((16 * dx * HX + 16 * dy * HY + dz * HZ) / (16 * R), 0, 256);
-            int64_t spec = 256;
+            int64_t specular = 256;
             for (int i = 0; i < 24; i++) {
-                spec = spec * nh / 256;
+                specular = specular * nh / 256;
             }
             // Light from below, reflected by the ground, keeps the shadow side from going flat.
             const int64_t bounce = std::max<int64_t>(0, dy * 256 / R) * 40 / 256;
             const int64_t light = 48 + diffuse * 200 / 256 + bounce;
             const bool rim = d2 > (R - 3) * (R - 3);
             auto channel = [&](int v) {
-                int64_t out = v * light / 256 + spec * 235 / 256;
+                int64_t out = v * light / 256 + specular * 235 / 256;
                 if (rim) {
                     out = out * 3 / 4;
                 }

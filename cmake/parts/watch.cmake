@@ -24,8 +24,7 @@ if(FBDEMO_TESTS AND FBDEMO_WATCH_TESTS AND NOT CMAKE_CROSSCOMPILING)
     get_filename_component(name ${script} NAME_WE)
     string(REGEX REPLACE "_test$" "" name ${name})
     add_test(NAME watch.${name} COMMAND bash ${script})
-    # 77: the program plays no show yet, so there is nothing of it to record.
-    set_tests_properties(watch.${name} PROPERTIES LABELS watch TIMEOUT 900 SKIP_RETURN_CODE 77
+    set_tests_properties(watch.${name} PROPERTIES LABELS watch TIMEOUT 900
       ENVIRONMENT "FBDEMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};FBDEMO_BINARY_DIR=${CMAKE_BINARY_DIR}")
   endforeach()
 endif()

@@ -19,10 +19,6 @@ for n in "$fire" "$tunnel" "${samples[@]}"; do saves+=(--save-frame "$n=$T/f$n.r
 "$SRC/scripts/record" --output show.mp4 -D $W $H --fps $FPS --contact-sheet sheet.png "${saves[@]}" \
     >record.out 2>record.err
 status=$?
-if [ "$status" != 0 ] && grep -q 'presented no frame' record.err; then
-    echo "the program plays no show yet: nothing to record"
-    exit 77
-fi
 check "recording the show succeeds (status $status)" [ "$status" = 0 ] || { cat record.err; finish; }
 cat record.err
 
