@@ -11,5 +11,5 @@ void init_balls() {
     }
 }
 
-// Nothing moves the balls yet; the operation takes nothing, returns nothing and does nothing.
+// Takes nothing, returns nothing and has no effect: nothing in the program moves the balls.
 void moving_balls_xxx() {}

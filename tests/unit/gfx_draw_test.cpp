@@ -223,7 +223,7 @@ TEST(Draw, BitmapsWithoutPixelsAreLeftUnchanged) {
     constexpr int32_t kGuard = 0x5A5A5A5A;
     for (const auto& [w, h] : std::vector<Pixel>{{0, 4}, {4, 0}, {-3, 4}, {4, -3}, {0, 0}}) {
         std::vector<int32_t> words(64, kGuard);
-        words[1] = 0;  // a 0 that a fill would overwrite
+        words[17] = 0;  // the second word of the first row: a fill would overwrite it
         bitmap b{words.data() + 16, w, h, 4, 0, 0, 0};
         gfx_put_pixel(&b, 0, 0, kColor);
         gfx_draw_line(&b, -5, -5, 5, 5, kColor);
@@ -233,7 +233,7 @@ TEST(Draw, BitmapsWithoutPixelsAreLeftUnchanged) {
         gfx_fill_black_areas(&b);
         gfx_fill_areas(&b);
         std::vector<int32_t> expect(64, kGuard);
-        expect[1] = 0;
+        expect[17] = 0;
         EXPECT_EQ(words, expect) << w << "x" << h;
     }
 }
