@@ -35,7 +35,8 @@ void Effect_field(bitmap* Frame_bitmap, int32_t color_offs) {
     const int32_t screen_height = Frame_bitmap->height;
     const int32_t cent_x = screen_width / 2;
     const int32_t cent_y = screen_height - 1;
-    int32_t color = color_offs + 32;
+    // Ray colours are pixel words: they wrap like words, so any colour_offs is safe.
+    uint32_t color = static_cast<uint32_t>(color_offs) + 32u;
 
     for (int32_t a = 0; a < Sectors; a++) {
         int32_t angle = ((a * 512) / num_of_lines) & 1023;
@@ -68,13 +69,13 @@ void Effect_field(bitmap* Frame_bitmap, int32_t color_offs) {
             x2 = narrow(cent_x + (static_cast<int64_t>(cent_y) * dx_inc) / 4096);
         }
 
-        gfx_draw_line(Frame_bitmap, cent_x, cent_y, x2, y2, color);
+        gfx_draw_line(Frame_bitmap, cent_x, cent_y, x2, y2, static_cast<int32_t>(color));
         // A ray that ends in the left column also colours that column from the top row down
         // to the row above its end, so the fill finds a colour at the start of every row.
         if (x2 == 0) {
-            gfx_draw_line(Frame_bitmap, 0, y2, 0, 0, color);
+            gfx_draw_line(Frame_bitmap, 0, y2, 0, 0, static_cast<int32_t>(color));
         }
-        color += 7;
+        color += 7u;
     }
     gfx_fill_black_areas(Frame_bitmap);
 }

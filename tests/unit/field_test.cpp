@@ -220,3 +220,22 @@ TEST(Field, SceneWithNoFramesDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faults found and mended: each row once failed (under the sanitizers) or drew wrongly.
+TEST(Regressions, FieldRayColoursWrapLikePixelWords) {
+    // A colour offset near the top of the 32-bit range once overflowed the running ray colour.
+    for (const int32_t offs : {INT32_MAX, INT32_MAX - 40, -1}) {
+        Bitmap frame = make_frame(64, 32);
+        Effect_field(frame.get(), offs);
+        // Ray 0 lies on the bottom row from column 0 to the centre; the last ray (16) from
+        // the centre to the right edge, drawn after it.
+        const uint32_t first = static_cast<uint32_t>(offs) + 32u;
+        const uint32_t last = first + 16u * 7u;
+        EXPECT_EQ(static_cast<uint32_t>(frame->pBitmap[31 * 64 + 0]), first) << offs;
+        EXPECT_EQ(static_cast<uint32_t>(frame->pBitmap[31 * 64 + 63]), last) << offs;
+    }
+}
+
+}  // namespace
