@@ -31,13 +31,12 @@ void Fire_Effect_1(bitmap* FireBuffer, int32_t* ColorBuffer, bitmap* Frame_bitma
                    FILE* Frame_Buffer, int32_t loop_cnt, int32_t cont_fire);
 void Fire_Effect_2(bitmap* FireBuffer, int32_t* ColorBuffer, bitmap* Tiles_bitmap,
                    bitmap* Frame_bitmap, FILE* Frame_Buffer, int32_t loop_cnt);
-void Ball_Effect_1(bitmap* Tiles_bitmap, bitmap* Frame_bitmap, int32_t n_cnt,
-                   int32_t ball_spacing, int32_t ball_speed);
+void Ball_Effect_1(bitmap* Tiles_bitmap, bitmap* Frame_bitmap, int32_t n_cnt, int32_t ball_spacing,
+                   int32_t ball_speed);
 
 // Tunnel (demo_tunnel.cpp).
 void Tunnel_Effect_1(bitmap* Frame_bitmap, FILE* Frame_Buffer, int32_t loop_cnt);
-void Effect_Ring(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
-                 int32_t colorwithalpha);
+void Effect_Ring(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia, int32_t colorwithalpha);
 
 // Field effect (demo_field.cpp).
 void Field_Effect_1(bitmap* Frame_bitmap, FILE* Frame_Buffer, int32_t loop_cnt);

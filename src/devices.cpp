@@ -9,9 +9,13 @@ const char* env_or(const char* name, const char* fallback) {
 }
 }  // namespace
 
-const char* fbdemo_framebuffer_path() { return env_or("FRAMEBUFFER", "/dev/fb0"); }
+const char* fbdemo_framebuffer_path() {
+    return env_or("FRAMEBUFFER", "/dev/fb0");
+}
 
-const char* fbdemo_console_path() { return env_or("FBDEMO_CONSOLE", "/dev/tty1"); }
+const char* fbdemo_console_path() {
+    return env_or("FBDEMO_CONSOLE", "/dev/tty1");
+}
 
 FILE* fbdemo_open_framebuffer() {
     FILE* f = std::fopen(fbdemo_framebuffer_path(), "wb");

@@ -1,3 +1,5 @@
 #include "gfx_test.h"
 
-int main(int args, char** arg) { return gfx_test_main(args, arg); }
+int main(int args, char** arg) {
+    return gfx_test_main(args, arg);
+}

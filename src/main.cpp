@@ -1,3 +1,5 @@
 #include "demo.h"
 
-int main(int args, char** arg) { return demo_main(args, arg); }
+int main(int args, char** arg) {
+    return demo_main(args, arg);
+}

@@ -65,7 +65,8 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+        for (int fd :
+             {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
             close(fd);
         }
         if (chdir(cwd.c_str()) != 0) {
@@ -113,28 +114,50 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
         pollfd fds[3];
         int n = 0;
         int out_i = -1, err_i = -1, in_i = -1;
-        if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_i = n++; }
-        if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_i = n++; }
-        if (in_fd >= 0) { fds[n] = {in_fd, POLLOUT, 0}; in_i = n++; }
+        if (out_open) {
+            fds[n] = {out_pipe[0], POLLIN, 0};
+            out_i = n++;
+        }
+        if (err_open) {
+            fds[n] = {err_pipe[0], POLLIN, 0};
+            err_i = n++;
+        }
+        if (in_fd >= 0) {
+            fds[n] = {in_fd, POLLOUT, 0};
+            in_i = n++;
+        }
         if (poll(fds, n, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         if (out_i >= 0 && fds[out_i].revents) {
             const ssize_t k = read(out_pipe[0], buf, sizeof buf);
-            if (k <= 0) out_open = false; else r.out.append(buf, static_cast<size_t>(k));
+            if (k <= 0)
+                out_open = false;
+            else
+                r.out.append(buf, static_cast<size_t>(k));
         }
         if (err_i >= 0 && fds[err_i].revents) {
             const ssize_t k = read(err_pipe[0], buf, sizeof buf);
-            if (k <= 0) err_open = false; else r.err.append(buf, static_cast<size_t>(k));
+            if (k <= 0)
+                err_open = false;
+            else
+                r.err.append(buf, static_cast<size_t>(k));
         }
         if (in_i >= 0 && fds[in_i].revents) {
-            const ssize_t k = write(in_fd, stdin_data.data() + written, stdin_data.size() - written);
-            if (k > 0) written += static_cast<size_t>(k);
-            if (k <= 0 || written == stdin_data.size()) { close(in_fd); in_fd = -1; }
+            const ssize_t k =
+                write(in_fd, stdin_data.data() + written, stdin_data.size() - written);
+            if (k > 0)
+                written += static_cast<size_t>(k);
+            if (k <= 0 || written == stdin_data.size()) {
+                close(in_fd);
+                in_fd = -1;
+            }
         }
     }
-    if (in_fd >= 0) close(in_fd);
+    if (in_fd >= 0)
+        close(in_fd);
     close(out_pipe[0]);
     close(err_pipe[0]);
     int status = 0;

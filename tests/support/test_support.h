@@ -7,7 +7,7 @@ namespace fbtest {
 
 // A fresh directory under the system's temporary directory, removed with its content.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -15,7 +15,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -30,10 +30,10 @@ void write_file(const std::string& path, const std::string& bytes);
 namespace fbtest {
 
 struct RunResult {
-    int exit_code = -1;   // the program's exit status, or -1 when it was killed by a signal
-    int signal = 0;       // the signal that ended it, or 0
-    std::string out;      // everything it wrote to standard output
-    std::string err;      // everything it wrote to standard error
+    int exit_code = -1;  // the program's exit status, or -1 when it was killed by a signal
+    int signal = 0;      // the signal that ended it, or 0
+    std::string out;     // everything it wrote to standard output
+    std::string err;     // everything it wrote to standard error
 };
 
 using Env = std::vector<std::pair<std::string, std::string>>;
