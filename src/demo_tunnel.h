@@ -20,7 +20,7 @@ struct tunnel_rings {
 // What the fast frames remember from one frame to the next: the word offsets of every point
 // that the last frame plotted. When `known` is true, the frame is 0 everywhere except at those
 // offsets, so clearing them clears the frame. The scene must own the frame between its frames
-// for that to hold: nothing else may write to it.
+// for that to hold: nothing else may write to it, and the trail serves that one frame only.
 struct tunnel_trail {
     uint32_t* at = nullptr;  // room for `room` offsets; null: every frame is cleared whole
     int32_t room = 0;
