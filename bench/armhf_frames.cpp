@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
             Fire_Effect_Math(fire, 1);
         }
     }
-    const fbbench::Rings rings(W, H);
+    fbbench::Tunnel tunnel(frame);
 
     for (int n = 0; n < frames; n++) {
         if (scene == "memset") {
@@ -64,11 +64,7 @@ int main(int argc, char** argv) {
                 fbbench::draw_balls(frame, tiles, 650, 650);
             }
         } else if (scene == "tunnel") {
-            gfx_clear_buffer(frame, 0);
-            for (int32_t i = 0; i < 150; i++) {
-                Effect_Ring(frame, rings.x[i], rings.y[i], rings.dia[i],
-                            static_cast<int32_t>(0xFF0000C0u));
-            }
+            tunnel.draw(frame);
         } else if (scene == "fade") {
             gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
             gfx_set_alpha(picture, 128);
@@ -87,6 +83,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         gfx_update_frame(sink, frame);  // one system call: next to nothing in the guest
+        if (scene == "tunnel") {
+            tunnel.age();
+        }
     }
     gfx_free_bitmap(tmp);
     gfx_free_bitmap(cut);

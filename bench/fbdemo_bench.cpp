@@ -227,13 +227,13 @@ BENCHMARK(Scene_burning_out)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
 void Scene_tunnel_150_rings(benchmark::State& state) {
     FILE* sink = sink_of(state);
-    static const fbbench::Rings r(W, H);
+    // The frame's words are the tunnel's only while it runs: a fresh list, whose trail starts
+    // with a whole clear, for each run.
+    fbbench::Tunnel t(frame().b);
     for (auto _ : state) {
-        gfx_clear_buffer(frame().b, 0);
-        for (int32_t i = 0; i < 150; i++) {
-            Effect_Ring(frame().b, r.x[i], r.y[i], r.dia[i], static_cast<int32_t>(0xFF0000C0u));
-        }
+        t.draw(frame().b);
         gfx_update_frame(sink, frame().b);
+        t.age();
     }
 }
 BENCHMARK(Scene_tunnel_150_rings)->Arg(DEV_NULL)->Arg(REGULAR_FILE);

@@ -1,11 +1,12 @@
 // Scene frames as the show draws them, shared by the host benchmarks and the armhf
-// instruction-count driver: the balls of one frame of the ball scene and the tunnel's ring
-// list once it is full.
+// instruction-count driver: the balls of one frame of the ball scene and the tunnel's frames
+// once its ring list is full.
 #pragma once
 
 #include <cstdint>
 
 #include "demo.h"
+#include "demo_tunnel.h"
 #include "gfx_lib.h"
 
 namespace fbbench {
@@ -18,20 +19,26 @@ inline void draw_balls(bitmap* Frame_bitmap, bitmap* Tiles_bitmap, int32_t n, in
     Ball_Effect_1(Tiles_bitmap, Frame_bitmap, n, spacing, speed);
 }
 
-// The tunnel's ring list once it is full (from its 151st frame on): 150 rings of sizes 400,
-// 420, ..., 3380, born on the ellipse around the centre.
-struct Rings {
-    int32_t x[150], y[150], dia[150];
-    Rings(int32_t W, int32_t H) {
-        const int32_t loops = 300;
-        for (int32_t i = 0; i < 150; i++) {
-            const int32_t born = loops - 1 - i;
-            const int32_t angle = ((born % 50) * 1024) / 50;
-            x[i] = W / 2 + (sin_table[angle] * 450) / 4096;
-            y[i] = H / 2 + (sin_table[(angle + 256) & 1023] * 100) / 4096;
-            dia[i] = 400 + 20 * i;
+// The tunnel's ring list once it is full (from its 151st frame on: 150 rings of sizes 400,
+// 420, ..., 3380), drawn and aged frame after frame as the scene does, into one frame, with
+// the trail that lets the fast frames clear only the points of the frame before.
+struct Tunnel {
+    int32_t list[4][150] = {};
+    tunnel_rings r{list[0], list[1], list[2], list[3]};
+    tunnel_trail trail;
+    int32_t loops = 0;
+    int32_t cx, cy;
+    Tunnel(bitmap* Frame_bitmap) : cx(Frame_bitmap->width / 2), cy(Frame_bitmap->height / 2) {
+        tunnel_trail_open(&trail, Frame_bitmap);
+        for (; loops < 300; loops++) {
+            Tunnel_Age_Rings(&r, loops, cx, cy);
         }
     }
+    ~Tunnel() { tunnel_trail_close(&trail); }
+    Tunnel(const Tunnel&) = delete;
+    Tunnel& operator=(const Tunnel&) = delete;
+    void draw(bitmap* Frame_bitmap) { Tunnel_Draw_Frame(Frame_bitmap, &trail, &r); }
+    void age() { Tunnel_Age_Rings(&r, loops++, cx, cy); }
 };
 
 }  // namespace fbbench

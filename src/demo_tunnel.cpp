@@ -1,5 +1,7 @@
 // The tunnel: dotted blue rings born at a point that circles on a flat ellipse around the
 // middle of the screen; each ring keeps its centre and grows every frame.
+#include "demo_tunnel.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -10,8 +12,8 @@
 
 namespace {
 
-constexpr int32_t rings = 150;
-constexpr int32_t points = 200;
+constexpr int32_t rings = TUNNEL_RINGS;
+constexpr int32_t points = TUNNEL_POINTS;
 constexpr int32_t angle_step = 0x100000 / points;  // 5242, a 20-bit angle (one turn = 0x100000)
 constexpr int32_t ring_start_dia = 400;
 constexpr int32_t ring_growth = 20;
@@ -63,17 +65,75 @@ void Effect_Ring(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
     }
 }
 
-// Each frame: clear, plot every ring of positive size (entry 0, the newest, first), present,
-// then age the list by one place (every size grows by 20, the oldest ring falls off) and start
-// a new ring in entry 0. Because the list ages after the frame is presented, a ring is first
-// seen one frame after its birth, at size 400. Entries that were never filled keep centre
-// (0, 0) and colour 0 but grow like the others, so they are plotted too, in colour 0, after
-// the real rings: they erase whatever real ring points they cross near the top-left corner.
-//
+void Tunnel_Draw_Frame_C(bitmap* Frame_bitmap, const tunnel_rings* r) {
+    gfx_clear_buffer(Frame_bitmap, 0);
+    for (int32_t i = 0; i < rings; i++) {
+        if (r->dia_buffer[i] > 0) {
+            Effect_Ring(Frame_bitmap, r->x_buffer[i], r->y_buffer[i], r->dia_buffer[i],
+                        r->col_buffer[i]);
+        }
+    }
+}
+
+void tunnel_trail_open(tunnel_trail* trail, const bitmap* Frame_bitmap) {
+    *trail = tunnel_trail{};
+    if (Frame_bitmap == nullptr || Frame_bitmap->original != 1 ||
+        Frame_bitmap->pBitmap == nullptr || Frame_bitmap->width <= 0 || Frame_bitmap->height <= 0 ||
+        Frame_bitmap->buffer_width != Frame_bitmap->width ||
+        static_cast<uint64_t>(Frame_bitmap->width) * static_cast<uint64_t>(Frame_bitmap->height) >
+            (uint64_t{1} << 32)) {
+        return;
+    }
+    constexpr int32_t room = rings * points;
+    trail->at = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * room));
+    if (trail->at != nullptr) {
+        trail->room = room;
+    }
+}
+
+void tunnel_trail_close(tunnel_trail* trail) {
+    std::free(trail->at);
+    *trail = tunnel_trail{};
+}
+
+void Tunnel_Draw_Frame(bitmap* Frame_bitmap, tunnel_trail* trail, const tunnel_rings* r) {
+    if (gfx_vector_enabled() && trail->at != nullptr) {
+        Tunnel_Draw_Frame_FAST(Frame_bitmap, trail, r);
+    } else {
+        Tunnel_Draw_Frame_C(Frame_bitmap, r);
+    }
+}
+
 // The ring centres run once around an ellipse every 50 frames:
 //   angle = ((loops % 50) * 1024) / 50
 //   x = cx + (sin[angle] * 450) / 4096, y = cy + (sin[(angle + 256) & 1023] * 100) / 4096
 // a half-width of 112 and a half-height of 24 pixels; the first ring is born at (cx, cy + 24).
+void Tunnel_Age_Rings(tunnel_rings* r, int32_t loops, int32_t cx, int32_t cy) {
+    for (int32_t i = rings - 2; i >= 0; i--) {
+        r->x_buffer[i + 1] = r->x_buffer[i];
+        r->y_buffer[i + 1] = r->y_buffer[i];
+        r->dia_buffer[i + 1] = r->dia_buffer[i] + ring_growth;
+        r->col_buffer[i + 1] = r->col_buffer[i];
+    }
+    const int32_t angle = ((loops % 50) * 1024) / 50;
+    const int32_t angle2 = (angle + 256) & 1023;
+    const int32_t xcorr = sin_table[angle];
+    const int32_t ycorr = sin_table[angle2];
+    r->x_buffer[0] = cx + (xcorr * 450) / 4096;
+    r->y_buffer[0] = cy + (ycorr * 100) / 4096;
+    r->dia_buffer[0] = ring_start_dia;
+    r->col_buffer[0] = ring_color;
+}
+
+// Each frame: clear, plot every ring of positive size (entry 0, the newest, first), present,
+// then age the list by one place and start a new ring in entry 0. Because the list ages after
+// the frame is presented, a ring is first seen one frame after its birth, at size 400.
+// Entries that were never filled keep centre (0, 0) and colour 0 but grow like the others, so
+// they are plotted too, in colour 0, after the real rings: they erase whatever real ring
+// points they cross near the top-left corner.
+//
+// Presenting does not change the frame, and nothing else writes to it while the scene runs,
+// so after the first frame the fast frames clear only the points that the frame before set.
 //
 // The four arrays are separate heap blocks for the length of the call. If any of them cannot
 // be had, the scene ends at once: no frame is cleared, drawn or presented.
@@ -88,34 +148,16 @@ void Tunnel_Effect_1(bitmap* Frame_bitmap, FILE* Frame_Buffer, int32_t loop_cnt)
     if (!x_array || !y_array || !dia_array || !col_array) {
         return;
     }
-    int32_t* const x_buffer = x_array.get();
-    int32_t* const y_buffer = y_array.get();
-    int32_t* const dia_buffer = dia_array.get();
-    int32_t* const col_buffer = col_array.get();
+    tunnel_rings r{x_array.get(), y_array.get(), dia_array.get(), col_array.get()};
+    tunnel_trail trail;
+    if (loop_cnt > 0) {
+        tunnel_trail_open(&trail, Frame_bitmap);
+    }
 
     for (int32_t loops = 0; loops < loop_cnt; loops++) {
-        gfx_clear_buffer(Frame_bitmap, 0);
-        for (int32_t i = 0; i < rings; i++) {
-            if (dia_buffer[i] > 0) {
-                Effect_Ring(Frame_bitmap, x_buffer[i], y_buffer[i], dia_buffer[i], col_buffer[i]);
-            }
-        }
+        Tunnel_Draw_Frame(Frame_bitmap, &trail, &r);
         gfx_update_frame(Frame_Buffer, Frame_bitmap);
-
-        for (int32_t i = rings - 2; i >= 0; i--) {
-            x_buffer[i + 1] = x_buffer[i];
-            y_buffer[i + 1] = y_buffer[i];
-            dia_buffer[i + 1] = dia_buffer[i] + ring_growth;
-            col_buffer[i + 1] = col_buffer[i];
-        }
-
-        const int32_t angle = ((loops % 50) * 1024) / 50;
-        const int32_t angle2 = (angle + 256) & 1023;
-        const int32_t xcorr = sin_table[angle];
-        const int32_t ycorr = sin_table[angle2];
-        x_buffer[0] = cx + (xcorr * 450) / 4096;
-        y_buffer[0] = cy + (ycorr * 100) / 4096;
-        dia_buffer[0] = ring_start_dia;
-        col_buffer[0] = ring_color;
+        Tunnel_Age_Rings(&r, loops, cx, cy);
     }
+    tunnel_trail_close(&trail);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "demo_tunnel.h"
 #include "fire_filter.h"
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
@@ -236,6 +237,80 @@ TEST(FastPaths, RingMatchesThePlainRing) {
         Effect_Ring_FAST(&b.view, c.cx, c.cy, c.dia, static_cast<int32_t>(0xFF0000C0u));
         ASSERT_EQ(a.words, b.words) << c.cx << "," << c.cy << " dia " << c.dia;
     }
+}
+
+// FNV-1a over the words of a parent buffer.
+uint64_t hash_of(const std::vector<int32_t>& words) {
+    uint64_t h = 14695981039346656037ull;
+    for (const int32_t v : words) {
+        h = (h ^ static_cast<uint32_t>(v)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// The tunnel's frames, the plain way (a whole clear each frame) and the fast way (the points of
+// the frame before cleared), compared frame by frame from random contents left by an earlier
+// scene: the rings growing from none to the full list and on. The small frames have rings
+// falling off every edge; a view and a gapped bitmap must fall back to the whole clear.
+TEST(FastPaths, TunnelFramesMatchThePlainFrames) {
+    Init_SinTable();
+    struct Case {
+        int32_t w, h, frames;
+        bool tight;  // a gap-free owning frame, as the show's
+    };
+    const Case cases[] = {{640, 400, 320, true}, {211, 97, 400, true}, {33, 21, 300, true},
+                          {1, 1, 200, true},     {97, 61, 250, false}, {1680, 1050, 152, true}};
+    for (const Case& c : cases) {
+        Canvas a = c.tight ? tight_canvas(c.w, c.h, any_pixel) : random_canvas(c.w, c.h, any_pixel);
+        if (c.tight) {
+            a.view.original = 1;  // only the shape is examined: the words stay the vector's
+        }
+        Canvas b = a;
+        std::vector<int32_t> plain_list(4 * TUNNEL_RINGS), fast_list(4 * TUNNEL_RINGS);
+        auto rings_of = [](std::vector<int32_t>& v) {
+            return tunnel_rings{v.data(), v.data() + TUNNEL_RINGS, v.data() + 2 * TUNNEL_RINGS,
+                                v.data() + 3 * TUNNEL_RINGS};
+        };
+        tunnel_rings plain = rings_of(plain_list), fast = rings_of(fast_list);
+        tunnel_trail trail;
+        tunnel_trail_open(&trail, &b.view);
+        ASSERT_EQ(trail.at != nullptr, c.tight) << c.w << "x" << c.h;
+        for (int32_t loops = 0; loops < c.frames; loops++) {
+            Tunnel_Draw_Frame_C(&a.view, &plain);
+            Tunnel_Draw_Frame_FAST(&b.view, &trail, &fast);
+            // Hashes first, so that a mismatch names its frame without printing 7 MB.
+            ASSERT_EQ(hash_of(a.words), hash_of(b.words))
+                << c.w << "x" << c.h << ", frame " << loops;
+            Tunnel_Age_Rings(&plain, loops, c.w / 2, c.h / 2);
+            Tunnel_Age_Rings(&fast, loops, c.w / 2, c.h / 2);
+        }
+        ASSERT_EQ(a.words, b.words) << c.w << "x" << c.h;
+        tunnel_trail_close(&trail);
+    }
+}
+
+// A ring that the fast frame cannot record (its size is past the 32-bit shortcut) is plotted
+// the plain way and the frame after it is cleared whole: the frames still equal the plain ones.
+TEST(FastPaths, TunnelFrameAfterAnUnrecordedRingIsClearedWhole) {
+    Init_SinTable();
+    Canvas a = tight_canvas(120, 90, any_pixel);
+    a.view.original = 1;
+    Canvas b = a;
+    std::vector<int32_t> list(4 * TUNNEL_RINGS, 0);
+    tunnel_rings r{list.data(), list.data() + TUNNEL_RINGS, list.data() + 2 * TUNNEL_RINGS,
+                   list.data() + 3 * TUNNEL_RINGS};
+    tunnel_trail trail;
+    tunnel_trail_open(&trail, &b.view);
+    ASSERT_NE(trail.at, nullptr);
+    for (int32_t frame = 0; frame < 4; frame++) {
+        // Frame 1 has a huge ring, the others ordinary ones.
+        r.x_buffer[0] = 60, r.y_buffer[0] = 45, r.col_buffer[0] = -1;
+        r.dia_buffer[0] = frame == 1 ? (1 << 21) + 5 : 300 + frame;
+        Tunnel_Draw_Frame_C(&a.view, &r);
+        Tunnel_Draw_Frame_FAST(&b.view, &trail, &r);
+        ASSERT_EQ(a.words, b.words) << "frame " << frame;
+    }
+    tunnel_trail_close(&trail);
 }
 
 }  // namespace
