@@ -6,14 +6,7 @@
 
 #include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define FBDEMO_X86 1
-#elif defined(__ARM_NEON)
-#include <arm_neon.h>
-#define FBDEMO_NEON 1
-#endif
+#include "gfx_simd_arch.h"
 
 namespace {
 
