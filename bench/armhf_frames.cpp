@@ -12,6 +12,7 @@
 #include <string>
 
 #include "demo.h"
+#include "demo_fade.h"
 #include "fire_filter.h"
 #include "gfx_lib.h"
 #include "scenes.h"
@@ -66,11 +67,8 @@ int main(int argc, char** argv) {
         } else if (scene == "tunnel") {
             tunnel.draw(frame);
         } else if (scene == "fade") {
-            gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
-            gfx_set_alpha(picture, 128);
-            gfx_bitmap_copy_with_alpha(picture, tmp);
-            gfx_bitmap_copy_scaling_with_key(tmp, frame);
-        } else if (scene == "fade-clear") {  // the fade frame's four steps one by one
+            Fade_Frame(picture, tmp, frame, 128);  // as the fade draws it
+        } else if (scene == "fade-clear") {        // the plain fade frame's four steps one by one
             gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
         } else if (scene == "fade-alpha") {
             gfx_set_alpha(picture, 128);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "demo_fade.h"
 #include "fire_filter.h"
 #include "gfx_lib.h"
 #include "scenes.h"
@@ -238,16 +239,13 @@ void Scene_tunnel_150_rings(benchmark::State& state) {
 }
 BENCHMARK(Scene_tunnel_150_rings)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
-// One frame of the picture fade at alpha 128, as the fade draws it.
+// One frame of the picture fade at alpha 128, as the fade draws it, and presented.
 void Scene_fade_800x600(benchmark::State& state) {
     FILE* sink = sink_of(state);
     bitmap* src = picture().b;
     Bitmap tmp(src->width, src->height);
     for (auto _ : state) {
-        gfx_clear_buffer(tmp.b, static_cast<int32_t>(0xFF000000u));
-        gfx_set_alpha(src, 128);
-        gfx_bitmap_copy_with_alpha(src, tmp.b);
-        gfx_bitmap_copy_scaling_with_key(tmp.b, frame().b);
+        Fade_Frame(src, tmp.b, frame().b, 128);
         std::fseek(sink, 0, SEEK_SET);
         std::fwrite(frame().b->pBitmap, 4, size_t{W} * H, sink);
     }

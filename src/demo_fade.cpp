@@ -1,10 +1,29 @@
 // The picture fade: a picture stretched over the whole frame while its brightness runs from
 // black to full (positive step) or from full to black (negative step), one frame per step.
+#include "demo_fade.h"
+
 #include <cstdint>
 #include <cstdio>
 
 #include "demo.h"
+#include "gfx_cpu.h"
 #include "gfx_lib.h"
+
+void Fade_Frame_C(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha) {
+    gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
+    gfx_set_alpha(src, alpha);
+    gfx_bitmap_copy_with_alpha(src, tmp);
+    gfx_bitmap_copy_scaling_with_key(tmp, Frame_bitmap);
+}
+
+// The fast frame (demo_fade_fast.cpp) leaves the same words; FBDEMO_NO_SIMD=1 keeps the plain.
+void Fade_Frame(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha) {
+    if (gfx_vector_enabled()) {
+        Fade_Frame_FAST(src, tmp, Frame_bitmap, alpha);
+    } else {
+        Fade_Frame_C(src, tmp, Frame_bitmap, alpha);
+    }
+}
 
 // Frames are drawn at alpha start, start + fade_dir, ... and a step that would reach or pass
 // the bound (255 fading in, 0 fading out) is replaced by the bound itself, whose frame is
@@ -32,10 +51,7 @@ void Fade_Picture(FILE* Frame_Buffer, bitmap* Frame_bitmap, bitmap* src, int32_t
     const int32_t Buffer_Size = Frame_bitmap->width * Frame_bitmap->height;
 
     while (fading == 1) {
-        gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
-        gfx_set_alpha(src, alpha);
-        gfx_bitmap_copy_with_alpha(src, tmp);
-        gfx_bitmap_copy_scaling_with_key(tmp, Frame_bitmap);
+        Fade_Frame(src, tmp, Frame_bitmap, alpha);
         std::fseek(Frame_Buffer, 0, SEEK_SET);
         std::fwrite(Buffer, 4, static_cast<size_t>(Buffer_Size), Frame_Buffer);
         if (last == 1) {

@@ -153,15 +153,21 @@ __attribute__((target("avx2"))) void alfa_line_AVX2(const int32_t* src, int32_t 
 
 __attribute__((target("avx2"))) int32_t stretch_groups_AVX2(const gfx_stretch_plan* plan,
                                                             const int32_t* src, int32_t* dst) {
-    for (int32_t g = 0; g < plan->groups; g++) {
-        const __m256i idx = _mm256_cvtepu8_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&plan->lanes[g])));
-        const __m256i words =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + plan->base[g]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + plan->lead + 8 * g),
+    // The plan's fields in locals: the stores through dst could otherwise alias them, and
+    // reloading them after every store stalls the loop.
+    const int32_t groups = plan->groups;
+    const int32_t lead = plan->lead;
+    const int32_t* const bases = plan->base;
+    const uint64_t* const lanes = plan->lanes;
+    int32_t* out = dst + lead;
+    for (int32_t g = 0; g < groups; g++, out += 8) {
+        const __m256i idx =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes + g)));
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + bases[g]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                             _mm256_permutevar8x32_epi32(words, idx));
     }
-    return plan->lead + plan->groups * 8;
+    return lead + groups * 8;
 }
 // The keyed stretch's groups: a group whose eight source words are all opaque is stored
 // whole; any other group stores its opaque samples one by one. False when a group was not

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "demo_fade.h"
 #include "demo_tunnel.h"
 #include "fire_filter.h"
 #include "gfx_fast_variants.h"
@@ -311,6 +312,45 @@ TEST(FastPaths, TunnelFrameAfterAnUnrecordedRingIsClearedWhole) {
         ASSERT_EQ(a.words, b.words) << "frame " << frame;
     }
     tunnel_trail_close(&trail);
+}
+
+// The fast fade frame against the plain one (clear, set alpha, blend, keyed stretch through a
+// scratch bitmap): the picture's words and the frame's must match, for every alpha, pictures
+// larger and smaller than the frame, views with odd offsets, and the show's own sizes. The
+// picture wider than the fast frame's row takes the plain frame.
+TEST(FastPaths, FadeFramesMatchThePlainFrames) {
+    struct Case {
+        int32_t sw, sh, dw, dh;
+    };
+    std::vector<Case> cases = {{800, 600, 1680, 1050}, {800, 600, 640, 480}, {5000, 3, 97, 5},
+                               {1, 1, 1, 1},           {3, 2, 1, 7},         {64, 64, 64, 64}};
+    for (int round = 0; round < 60; round++) {
+        cases.push_back({uniform(1, 70), uniform(1, 40), uniform(1, 150), uniform(1, 90)});
+    }
+    std::vector<int32_t> alphas = {256, -1, 0x1FF, INT32_MIN, 20, 255, 0};
+    for (size_t n = 0; n < cases.size(); n++) {
+        const Case& c = cases[n];
+        Canvas pa = random_canvas(c.sw, c.sh, any_pixel);
+        Canvas fa = random_canvas(c.dw, c.dh, any_pixel);
+        Canvas pb = pa, fb = fa;
+        Canvas tmp = tight_canvas(c.sw, c.sh, any_pixel);
+        // The show's sizes take a few alphas; the small ones every alpha, one after another
+        // on the same picture as the fade does.
+        std::vector<int32_t> run = alphas;
+        if (n >= 6) {
+            for (int32_t a = 0; a < 256; a += (n % 2 == 0 ? 1 : 37)) {
+                run.push_back(a);
+            }
+        }
+        for (const int32_t alpha : run) {
+            Fade_Frame_C(&pa.view, &tmp.view, &fa.view, alpha);
+            Fade_Frame_FAST(&pb.view, &tmp.view, &fb.view, alpha);
+            ASSERT_EQ(hash_of(pa.words), hash_of(pb.words))
+                << "picture " << c.sw << "x" << c.sh << ", alpha " << alpha;
+            ASSERT_EQ(hash_of(fa.words), hash_of(fb.words))
+                << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << ", alpha " << alpha;
+        }
+    }
 }
 
 }  // namespace

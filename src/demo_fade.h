@@ -1,0 +1,21 @@
+// One frame of the picture fade, shared by the fade, its tests and the benchmarks.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx_lib.h"
+
+// One fade frame at `alpha`, before it is presented: the scratch bitmap `tmp` (of the
+// picture's size) cleared to opaque black, every alpha byte of the picture `src` set to
+// `alpha`, the picture blended over the scratch bitmap, and the scratch bitmap stretched over
+// the whole frame, keyed on alpha. The plain one makes exactly those four calls.
+void Fade_Frame_C(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha);
+// The fast one leaves the same words in the picture and in the frame without going through
+// the scratch bitmap: the blend over opaque black is always opaque, so each frame word is the
+// faded picture word it samples. It fades each sampled picture row once, into a row of its
+// own, while it sets that row's alpha, and stretches it straight into the frame. The scratch
+// bitmap is left as it was (the fade owns it and never reads it back). Sizes outside its
+// simple range take the plain frame.
+void Fade_Frame_FAST(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha);
+// The fast one unless the fast paths are switched off.
+void Fade_Frame(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha);
