@@ -13,9 +13,11 @@
 #include <pixman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -166,15 +168,20 @@ Bitmap& picture() {
 // ---------------------------------------------------------------------------------------------
 // The floor
 
+// One floor frame: the frame cleared, then presented as the program presents (one seek to
+// the start and one write of the whole frame).
+bool floor_frame(int fd, void* pixels) {
+    std::memset(pixels, 0, FRAME_BYTES);
+    benchmark::DoNotOptimize(pixels);
+    lseek(fd, 0, SEEK_SET);
+    return write(fd, pixels, FRAME_BYTES) == static_cast<ssize_t>(FRAME_BYTES);
+}
+
 void Floor(benchmark::State& state) {
-    FILE* sink = sink_of(state);
-    const int fd = fileno(sink);
+    const int fd = fileno(sink_of(state));
     void* pixels = frame().b->pBitmap;
     for (auto _ : state) {
-        std::memset(pixels, 0, FRAME_BYTES);
-        benchmark::DoNotOptimize(pixels);
-        lseek(fd, 0, SEEK_SET);
-        if (write(fd, pixels, FRAME_BYTES) != static_cast<ssize_t>(FRAME_BYTES)) {
+        if (!floor_frame(fd, pixels)) {
             state.SkipWithError("short write");
         }
     }
@@ -184,71 +191,112 @@ BENCHMARK(Floor)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 // ---------------------------------------------------------------------------------------------
 // Scene frames at 1680 x 1050, each presented to the sink
 
-void Scene_fire(benchmark::State& state) {
+// The processor time of this thread (user + system, so the kernel's part of a write counts).
+int64_t thread_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+}
+
+// A scene is timed beside its own floor: after every 32 frames of the scene come 32 floor
+// frames into the same sink and onto the same frame, each block timed on its own. A slow
+// spell of the shared machine then weighs on both alike, and the run's ratio ("x F") is the
+// scene's time per frame over the floor's. The floor clears the scene's own frame, so both
+// find it as warm as when each runs alone; every scene here either rewrites the whole frame
+// or, like the tunnel, keeps it 0 but for its points, which a clear to 0 leaves true. The
+// counters carry both times per frame to the reporter.
+template <class Frame>
+void run_paired(benchmark::State& state, Frame&& one_frame) {
     FILE* sink = sink_of(state);
-    Fire& f = fire();
+    const int fd = fileno(sink);
+    void* floor_words = frame().b->pBitmap;
+    constexpr int block = 32;
+    int64_t scene_ns = 0, floor_ns = 0, frames = 0, floors = 0;
+    auto floor_block = [&] {
+        const int64_t t = thread_ns();
+        for (int i = 0; i < block; i++) {
+            if (!floor_frame(fd, floor_words)) {
+                state.SkipWithError("short write");
+            }
+        }
+        floor_ns += thread_ns() - t;
+        floors += block;
+    };
     for (auto _ : state) {
+        const int64_t t = thread_ns();
+        one_frame(sink);
+        scene_ns += thread_ns() - t;
+        if (++frames % block == 0) {
+            floor_block();
+        }
+    }
+    if (floors == 0) {
+        floor_block();
+    }
+    state.counters["scene_ns"] = static_cast<double>(scene_ns) / static_cast<double>(frames);
+    state.counters["floor_ns"] = static_cast<double>(floor_ns) / static_cast<double>(floors);
+}
+
+void Scene_fire(benchmark::State& state) {
+    Fire& f = fire();
+    run_paired(state, [&](FILE* sink) {
         Fire_Effect_Math(f.buffer.b, 1);
         Fire_Effect_Draw(frame().b, f.cut, f.colors);
         gfx_update_frame(sink, frame().b);
-    }
+    });
 }
 BENCHMARK(Scene_fire)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
 void Scene_fire_balls_650(benchmark::State& state) {
-    FILE* sink = sink_of(state);
     Fire& f = fire();
     bitmap* t = tiles().b;
-    for (auto _ : state) {
+    run_paired(state, [&](FILE* sink) {
         Fire_Effect_Math(f.buffer.b, 1);
         Fire_Effect_Draw(frame().b, f.cut, f.colors);
         fbbench::draw_balls(frame().b, t, 650, 650);
         gfx_update_frame(sink, frame().b);
-    }
+    });
 }
 BENCHMARK(Scene_fire_balls_650)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
 // Burning out: steps without fuel from the hot fire; every 200 frames the hot fire is put
 // back (a copy of 240 kB, next to nothing), so the measure covers the whole burning-out scene.
 void Scene_burning_out(benchmark::State& state) {
-    FILE* sink = sink_of(state);
     Fire& f = fire();
     int32_t step = 0;
-    for (auto _ : state) {
+    run_paired(state, [&](FILE* sink) {
         if (step++ % 200 == 0) {
             std::memcpy(f.buffer.b->pBitmap, f.hot.data(), f.hot.size() * 4);
         }
         Fire_Effect_Math(f.buffer.b, 0);
         Fire_Effect_Draw(frame().b, f.cut, f.colors);
         gfx_update_frame(sink, frame().b);
-    }
+    });
     std::memcpy(f.buffer.b->pBitmap, f.hot.data(), f.hot.size() * 4);
 }
 BENCHMARK(Scene_burning_out)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
 void Scene_tunnel_150_rings(benchmark::State& state) {
-    FILE* sink = sink_of(state);
     // The frame's words are the tunnel's only while it runs: a fresh list, whose trail starts
     // with a whole clear, for each run.
     fbbench::Tunnel t(frame().b);
-    for (auto _ : state) {
+    run_paired(state, [&](FILE* sink) {
         t.draw(frame().b);
         gfx_update_frame(sink, frame().b);
         t.age();
-    }
+    });
 }
 BENCHMARK(Scene_tunnel_150_rings)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
 // One frame of the picture fade at alpha 128, as the fade draws it, and presented.
 void Scene_fade_800x600(benchmark::State& state) {
-    FILE* sink = sink_of(state);
     bitmap* src = picture().b;
     Bitmap tmp(src->width, src->height);
-    for (auto _ : state) {
+    run_paired(state, [&](FILE* sink) {
         Fade_Frame(src, tmp.b, frame().b, 128);
         std::fseek(sink, 0, SEEK_SET);
         std::fwrite(frame().b->pBitmap, 4, size_t{W} * H, sink);
-    }
+    });
     gfx_set_alpha(src, 255);
 }
 BENCHMARK(Scene_fade_800x600)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
@@ -412,6 +460,45 @@ const std::map<std::string, std::string> peers = {
     {"Op_memset_frame", "Pixman_fill_frame"},
 };
 
+// The order of the table: the floor, the scenes, our operations, pixman's.
+const char* const table_order[] = {
+    "Floor",
+    "Scene_fire",
+    "Scene_fire_balls_650",
+    "Scene_burning_out",
+    "Scene_tunnel_150_rings",
+    "Scene_fade_800x600",
+    "Op_memset_frame",
+    "Op_Fire_Effect_Math_480x125",
+    "Op_Fire_Effect_Draw_480x120_to_frame",
+    "Op_copy_scaling_with_key_800x600_to_frame",
+    "Op_copy_scaling_with_key_32x32_to_48x48",
+    "Op_copy_with_alpha_frame_alpha128",
+    "Op_alfa_line_frame_alpha128",
+    "Op_clear_buffer_frame",
+    "Op_set_alpha_frame",
+    "Op_Effect_Ring_dia_1800",
+    "Pixman_over_const_alpha128",
+    "Pixman_src_nearest_800x600_to_frame",
+    "Pixman_fill_frame",
+};
+
+size_t order_of(const std::string& name) {
+    const size_t n = sizeof table_order / sizeof table_order[0];
+    for (size_t i = 0; i < n; i++) {
+        if (name == table_order[i]) {
+            return i;
+        }
+    }
+    return n;
+}
+
+// Collects the processor time per frame of every run and, at the end, prints the table of
+// ratios. With repetitions (scripts/bench runs each benchmark several times, the runs of all
+// benchmarks shuffled together so that a slow spell of the machine spreads over all of them),
+// each figure is the median of its runs. A scene's "x F" is the median of its runs' ratios,
+// each over the floor timed beside it (run_paired); an operation's is its median over the
+// median floor of the same sink. The range beside it is that of the single runs.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -420,13 +507,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) {
                 continue;
             }
-            const std::string full = r.benchmark_name();
-            const size_t slash = full.find('/');
-            Row row;
-            row.name = full.substr(0, slash);
-            row.sink = slash == std::string::npos ? 0 : std::atoi(full.c_str() + slash + 1);
-            row.ns = r.GetAdjustedCPUTime();  // in ns: every benchmark keeps the default unit
-            rows_.push_back(row);
+            const std::string full = r.run_name.function_name;
+            const std::string args = r.run_name.args;
+            Row& row = row_of(full, args.empty() ? 0 : std::atoi(args.c_str()));
+            const auto scene = r.counters.find("scene_ns");
+            const auto floor = r.counters.find("floor_ns");
+            if (scene != r.counters.end() && floor != r.counters.end() && floor->second > 0) {
+                row.ns.push_back(scene->second);  // a scene timed beside its own floor
+                row.ratios.push_back(scene->second / floor->second);
+            } else {
+                row.ns.push_back(r.GetAdjustedCPUTime());  // in ns: every benchmark keeps the unit
+            }
         }
     }
 
@@ -436,31 +527,45 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::map<std::string, double> by_name;
         for (const Row& r : rows_) {
             if (r.name == "Floor") {
-                floor[r.sink] = r.ns;
+                floor[r.sink] = median(r.ns);
             }
             if (r.sink == 0) {
-                by_name[r.name] = r.ns;
+                by_name[r.name] = median(r.ns);
             }
         }
-        std::printf("\n%-44s %-5s %12s %9s %12s\n", "frame or operation", "sink", "cpu ms", "x F",
-                    "x peer");
+        std::printf("\n%-44s %-5s %10s %8s %15s %9s\n", "frame or operation", "sink", "cpu ms",
+                    "x F", "x F of runs", "x peer");
         for (const Row& r : rows_) {
-            std::printf("%-44s %-5s %12.3f", r.name.c_str(), sink_names[r.sink], r.ns / 1e6);
-            if (floor[r.sink] > 0) {
-                std::printf(" %9.3f", r.ns / floor[r.sink]);
+            const double m = median(r.ns);
+            std::printf("%-44s %-5s %10.3f", r.name.c_str(), sink_names[r.sink], m / 1e6);
+            if (!r.ratios.empty()) {
+                const auto [lo, hi] = std::minmax_element(r.ratios.begin(), r.ratios.end());
+                char range[40];
+                std::snprintf(range, sizeof range, "%.3f-%.3f", *lo, *hi);
+                std::printf(" %8.3f %15s", median(r.ratios), range);
+            } else if (floor[r.sink] > 0) {
+                const auto [lo, hi] = std::minmax_element(r.ns.begin(), r.ns.end());
+                char range[40];
+                std::snprintf(range, sizeof range, "%.3f-%.3f", *lo / floor[r.sink],
+                              *hi / floor[r.sink]);
+                std::printf(" %8.3f %15s", m / floor[r.sink], range);
             } else {
-                std::printf(" %9s", "-");
+                std::printf(" %8s %15s", "-", "-");
             }
             const auto peer = peers.find(r.name);
             if (peer != peers.end() && by_name.count(peer->second) != 0 &&
                 by_name[peer->second] > 0) {
-                std::printf(" %12.3f", r.ns / by_name[peer->second]);
+                std::printf(" %9.3f", m / by_name[peer->second]);
             }
             std::printf("\n");
         }
         std::printf(
-            "F(null) = memset + present to /dev/null; F(file) = the same to a regular "
-            "file.\nx peer = our time / pixman's time for the same work.\n");
+            "F(null) = memset + present to /dev/null; F(file) = the same to a regular file.\n"
+            "A scene's x F is over the floor timed beside it, in blocks of 32 frames each; an\n"
+            "operation's over the median floor of its sink.\n"
+            "Each figure is the median of %zu run(s); x peer = our time / pixman's time for the "
+            "same work.\n",
+            rows_.empty() ? size_t{0} : rows_.front().ns.size());
         std::fflush(stdout);
     }
 
@@ -468,9 +573,38 @@ class RatioReporter : public benchmark::ConsoleReporter {
     struct Row {
         std::string name;
         int sink = 0;
-        double ns = 0;
+        std::vector<double> ns;
+        std::vector<double> ratios;  // a scene's runs: each over its own floor
     };
-    std::vector<Row> rows_;
+    std::vector<Row> rows_;  // in the order in which the benchmarks are declared
+
+    Row& row_of(const std::string& name, int sink) {
+        for (Row& r : rows_) {
+            if (r.name == name && r.sink == sink) {
+                return r;
+            }
+        }
+        // Shuffled runs arrive in any order: place a new row where its benchmark is declared.
+        rows_.push_back(Row{name, sink, {}, {}});
+        std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) {
+            return std::pair(order_of(a.name), a.sink) < std::pair(order_of(b.name), b.sink);
+        });
+        for (Row& r : rows_) {
+            if (r.name == name && r.sink == sink) {
+                return r;
+            }
+        }
+        return rows_.back();  // not reached
+    }
+
+    static double median(std::vector<double> v) {
+        if (v.empty()) {
+            return 0;
+        }
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
 };
 
 }  // namespace
