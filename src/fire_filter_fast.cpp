@@ -121,6 +121,31 @@ int32_t step_row_vector(int32_t* row, const int32_t* below, int32_t x_end, int32
     return x;
 }
 
+// One table look-up per shown fire cell, four at a time in plain code: g++'s vectorised form
+// of this loop, scalar loads packed into vector stores, is slower.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FBDEMO_SCALAR_LOOP __attribute__((optimize("no-tree-vectorize")))
+#else
+#define FBDEMO_SCALAR_LOOP
+#endif
+FBDEMO_SCALAR_LOOP void colour_row(const int32_t* in, int32_t n, const int32_t* table,
+                                   int32_t* colours) {
+    int32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const int32_t a = table[in[x] & 0xFF];
+        const int32_t b = table[in[x + 1] & 0xFF];
+        const int32_t c = table[in[x + 2] & 0xFF];
+        const int32_t d = table[in[x + 3] & 0xFF];
+        colours[x] = a;
+        colours[x + 1] = b;
+        colours[x + 2] = c;
+        colours[x + 3] = d;
+    }
+    for (; x < n; x++) {
+        colours[x] = table[in[x] & 0xFF];
+    }
+}
+
 }  // namespace
 
 int32_t Fire_Effect_Math_FAST(bitmap* FireBuff, int32_t GenerateNewLine) {
@@ -201,9 +226,7 @@ int32_t Fire_Effect_Draw_FAST(bitmap* Display, bitmap* FireBuff, int32_t* ColorB
             continue;
         }
         const int32_t* in = FireBuff->pBitmap + fire_row * FS;
-        for (int32_t x = 0; x < shown; x++) {
-            colours[x] = ColorBuff[in[x] & 0xFF];
-        }
+        colour_row(in, shown, ColorBuff, colours);
         gfx_stretch_row_FAST(&plan, colours, out);
         drawn_fire_row = fire_row;
     }
