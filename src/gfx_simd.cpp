@@ -169,8 +169,9 @@ __attribute__((target("avx2"))) int32_t stretch_groups_AVX2(const gfx_stretch_pl
     }
     return lead + groups * 8;
 }
-// The keyed stretch's groups: a group whose eight source words are all opaque is stored
-// whole; any other group stores its opaque samples one by one. False when a group was not
+// The keyed stretch's groups: a group whose eight samples are all opaque is stored whole; in
+// any other the opaque samples are blended over the destination words, which the others
+// keep (the same words as storing the opaque ones one by one). False when a group was not
 // wholly opaque.
 __attribute__((target("avx2"))) bool keyed_groups_AVX2(const gfx_stretch_plan* plan,
                                                        const int32_t* src, int32_t* dst) {
@@ -183,19 +184,18 @@ __attribute__((target("avx2"))) bool keyed_groups_AVX2(const gfx_stretch_plan* p
         const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
         const __m256i idx = _mm256_cvtepu8_epi32(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&plan->lanes[g])));
-        int32_t* out = dst + lead + 8 * g;
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(words, 24), opaque)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                                _mm256_permutevar8x32_epi32(words, idx));
+        auto* out = reinterpret_cast<__m256i*>(dst + lead + 8 * g);
+        const __m256i samples = _mm256_permutevar8x32_epi32(words, idx);
+        const __m256i keep = _mm256_cmpeq_epi32(_mm256_srli_epi32(samples, 24), opaque);
+        const int kept = _mm256_movemask_epi8(keep);
+        if (kept == -1) {
+            _mm256_storeu_si256(out, samples);
             continue;
         }
         whole = false;
-        const uint64_t lanes = plan->lanes[g];
-        for (int32_t k = 0; k < 8; k++) {
-            const int32_t p = in[(lanes >> (8 * k)) & 0xFF];
-            if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
-                out[k] = p;
-            }
+        if (kept != 0) {
+            // The opaque samples over the destination words, which the others keep.
+            _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), samples, keep));
         }
     }
     return whole;
@@ -405,17 +405,27 @@ bool gfx_stretch_row_keyed_FAST(const gfx_stretch_plan* plan, const int32_t* src
     for (int32_t g = 0; g < groups; g++, out += 32) {
         // De-interleaved, the eight alpha bytes are one plane: all 0xFF, or not.
         const uint8x8x4_t table = vld4_u8(reinterpret_cast<const uint8_t*>(src + plan->base[g]));
-        if (vget_lane_u64(vreinterpret_u64_u8(table.val[3]), 0) != ~uint64_t{0}) {
-            const int32_t x0 = plan->lead + 8 * g;
-            whole = keyed_samples(src, dst, x0, x0 + 8, step) && whole;
-            continue;
-        }
         const uint8x16_t i0 = vld1q_u8(plan->bytes[g]);
         const uint8x16_t i1 = vld1q_u8(plan->bytes[g] + 16);
-        vst1q_u8(out,
-                 vcombine_u8(vtbl4_u8(table, vget_low_u8(i0)), vtbl4_u8(table, vget_high_u8(i0))));
-        vst1q_u8(out + 16,
-                 vcombine_u8(vtbl4_u8(table, vget_low_u8(i1)), vtbl4_u8(table, vget_high_u8(i1))));
+        const uint8x16_t lo =
+            vcombine_u8(vtbl4_u8(table, vget_low_u8(i0)), vtbl4_u8(table, vget_high_u8(i0)));
+        const uint8x16_t hi =
+            vcombine_u8(vtbl4_u8(table, vget_low_u8(i1)), vtbl4_u8(table, vget_high_u8(i1)));
+        if (vget_lane_u64(vreinterpret_u64_u8(table.val[3]), 0) == ~uint64_t{0}) {
+            vst1q_u8(out, lo);  // all eight source words opaque
+            vst1q_u8(out + 16, hi);
+            continue;
+        }
+        // The opaque samples over the destination words, which the others keep.
+        const uint32x4_t full = vdupq_n_u32(255);
+        const uint32x4_t keep_lo = vceqq_u32(vshrq_n_u32(vreinterpretq_u32_u8(lo), 24), full);
+        const uint32x4_t keep_hi = vceqq_u32(vshrq_n_u32(vreinterpretq_u32_u8(hi), 24), full);
+        const uint32x4_t both = vandq_u32(keep_lo, keep_hi);
+        const uint32x2_t half = vand_u32(vget_low_u32(both), vget_high_u32(both));
+        whole = vget_lane_u32(half, 0) == ~0u && vget_lane_u32(half, 1) == ~0u && whole;
+        auto* words = reinterpret_cast<uint32_t*>(out);
+        vst1q_u32(words, vbslq_u32(keep_lo, vreinterpretq_u32_u8(lo), vld1q_u32(words)));
+        vst1q_u32(words + 4, vbslq_u32(keep_hi, vreinterpretq_u32_u8(hi), vld1q_u32(words + 4)));
     }
 #endif
     return keyed_samples(src, dst, groups_end, plan->n, step) && whole;
