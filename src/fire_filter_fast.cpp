@@ -9,7 +9,8 @@
 //
 // The draw colours each fire row that is shown once (one table look-up per fire cell), then
 // stretches that colour row over the display row; display rows that show the same fire row
-// are copies of the one above, as in the plain draw.
+// are copies of it. The display is drawn from the bottom row up, so that the rows at its top,
+// which the present reads first, are the ones still in cache.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -216,13 +217,15 @@ int32_t Fire_Effect_Draw_FAST(bitmap* Display, bitmap* FireBuff, int32_t* ColorB
     int32_t colours[most_cells];
     gfx_stretch_plan plan;
     gfx_stretch_plan_init(&plan, shown, DW, dx, pixels);
-    uint32_t sy = 0;
+    // Bottom row first: the present that follows reads the frame from the top, and finds the
+    // rows written last still in the nearest cache. y * dy < DH * dy <= FH * 1024 < 2^31.
     int32_t drawn_fire_row = -1;
-    for (int32_t y = 0; y < DH; y++, sy += static_cast<uint32_t>(dy)) {
+    for (int32_t y = DH - 1; y >= 0; y--) {
         int32_t* out = pixels + y * DS;
-        const auto fire_row = static_cast<int32_t>(sy >> 10);
+        const auto fire_row =
+            static_cast<int32_t>((static_cast<uint32_t>(y) * static_cast<uint32_t>(dy)) >> 10);
         if (fire_row == drawn_fire_row) {
-            std::memcpy(out, out - DS, static_cast<size_t>(DW) * sizeof(int32_t));
+            std::memcpy(out, out + DS, static_cast<size_t>(DW) * sizeof(int32_t));
             continue;
         }
         const int32_t* in = FireBuff->pBitmap + fire_row * FS;
