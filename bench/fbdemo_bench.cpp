@@ -523,6 +523,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
+        // Shuffled runs arrive in any order: the table follows table_order.
+        std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) {
+            return std::pair(order_of(a.name), a.sink) < std::pair(order_of(b.name), b.sink);
+        });
         double floor[2] = {0, 0};
         std::map<std::string, double> by_name;
         for (const Row& r : rows_) {
@@ -576,7 +580,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::vector<double> ns;
         std::vector<double> ratios;  // a scene's runs: each over its own floor
     };
-    std::vector<Row> rows_;  // in the order in which the benchmarks are declared
+    std::vector<Row> rows_;  // in the order in which their first runs arrived
 
     Row& row_of(const std::string& name, int sink) {
         for (Row& r : rows_) {
@@ -584,17 +588,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 return r;
             }
         }
-        // Shuffled runs arrive in any order: place a new row where its benchmark is declared.
         rows_.push_back(Row{name, sink, {}, {}});
-        std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) {
-            return std::pair(order_of(a.name), a.sink) < std::pair(order_of(b.name), b.sink);
-        });
-        for (Row& r : rows_) {
-            if (r.name == name && r.sink == sink) {
-                return r;
-            }
-        }
-        return rows_.back();  // not reached
+        return rows_.back();
     }
 
     static double median(std::vector<double> v) {

@@ -13,7 +13,8 @@ void Fade_Frame_C(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha)
 // The fast one leaves the same words in the picture and in the frame without going through
 // the scratch bitmap: the blend over opaque black is always opaque, so each frame word is the
 // faded picture word it samples. It fades each sampled picture row once, into a row of its
-// own, while it sets that row's alpha, and stretches it straight into the frame. The scratch
+// own, while it sets that row's alpha (at full alpha the picture row itself is the faded
+// row), and stretches it straight into the frame. The scratch
 // bitmap is left as it was (the fade owns it and never reads it back). Sizes outside its
 // simple range take the plain frame.
 void Fade_Frame_FAST(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha);

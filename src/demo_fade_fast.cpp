@@ -14,10 +14,10 @@ constexpr int32_t most_columns = 4096;  // the faded row lives on the stack
 constexpr uint32_t keep_colour = 0x00FFFFFFu;
 constexpr uint32_t opaque = 0xFF000000u;
 
-// Sets the alpha byte of the row's n words to a8 (the picture's new words) and, with `out`,
-// stores the faded words there: the blend of each new word over opaque black. For a8 = 255
-// that is the new word itself; for any other a8 every colour channel becomes (a8 * c) >> 8
-// (the black's share adds nothing) under an opaque alpha byte, 0 giving opaque black.
+// For a8 from 0 to 254: sets the alpha byte of the row's n words to a8 (the picture's new
+// words) and stores the faded words in `out`, the blend of each new word over opaque black:
+// every colour channel (a8 * c) >> 8 (the black's share adds nothing) under an opaque alpha
+// byte, 0 giving opaque black. (At 255 the faded word is the new word itself.)
 void set_alpha_and_fade(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
     const uint32_t top = a8 << 24;
     int32_t i = 0;
@@ -30,23 +30,12 @@ void set_alpha_and_fade(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
     for (; i + 4 <= n; i += 4) {
         auto* q = reinterpret_cast<__m128i*>(p + i);
         const __m128i old = _mm_loadu_si128(q);
-        const __m128i now = _mm_or_si128(_mm_and_si128(old, keep), vt);
-        _mm_storeu_si128(q, now);
-        if (out == nullptr) {
-            continue;
-        }
-        __m128i faded;
-        if (a8 == 255) {
-            faded = now;
-        } else {
-            // Every byte times a8, high byte kept; the alpha lane is then forced opaque.
-            const __m128i lo =
-                _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), weight), 8);
-            const __m128i hi =
-                _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), weight), 8);
-            faded = _mm_or_si128(_mm_packus_epi16(lo, hi), full);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), faded);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(old, keep), vt));
+        // Every byte times a8, high byte kept; the alpha lane is then forced opaque.
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), weight), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), weight), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_packus_epi16(lo, hi), full));
     }
 #elif defined(FBDEMO_NEON)
     const uint32x4_t keep = vdupq_n_u32(keep_colour);
@@ -56,39 +45,23 @@ void set_alpha_and_fade(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
     for (; i + 4 <= n; i += 4) {
         auto* q = reinterpret_cast<uint32_t*>(p + i);
         const uint32x4_t old = vld1q_u32(q);
-        const uint32x4_t now = vorrq_u32(vandq_u32(old, keep), vt);
-        vst1q_u32(q, now);
-        if (out == nullptr) {
-            continue;
-        }
-        uint8x16_t faded;
-        if (a8 == 255) {
-            faded = vreinterpretq_u8_u32(now);
-        } else {
-            // Every byte times a8, high byte kept; the alpha lane is then forced opaque.
-            const uint8x16_t bytes = vreinterpretq_u8_u32(old);
-            faded = vorrq_u8(vcombine_u8(vshrn_n_u16(vmull_u8(vget_low_u8(bytes), weight), 8),
-                                         vshrn_n_u16(vmull_u8(vget_high_u8(bytes), weight), 8)),
-                             full);
-        }
+        vst1q_u32(q, vorrq_u32(vandq_u32(old, keep), vt));
+        // Every byte times a8, high byte kept; the alpha lane is then forced opaque.
+        const uint8x16_t bytes = vreinterpretq_u8_u32(old);
+        const uint8x16_t faded =
+            vorrq_u8(vcombine_u8(vshrn_n_u16(vmull_u8(vget_low_u8(bytes), weight), 8),
+                                 vshrn_n_u16(vmull_u8(vget_high_u8(bytes), weight), 8)),
+                     full);
         vst1q_u8(reinterpret_cast<uint8_t*>(out + i), faded);
     }
 #endif
     for (; i < n; i++) {
         const uint32_t old = static_cast<uint32_t>(p[i]);
-        const uint32_t now = (old & keep_colour) | top;
-        p[i] = static_cast<int32_t>(now);
-        if (out == nullptr) {
-            continue;
-        }
-        if (a8 == 255) {
-            out[i] = static_cast<int32_t>(now);
-        } else {
-            const uint32_t r = (a8 * ((old >> 16) & 0xFF)) >> 8;
-            const uint32_t g = (a8 * ((old >> 8) & 0xFF)) >> 8;
-            const uint32_t b = (a8 * (old & 0xFF)) >> 8;
-            out[i] = static_cast<int32_t>(opaque | (r << 16) | (g << 8) | b);
-        }
+        p[i] = static_cast<int32_t>((old & keep_colour) | top);
+        const uint32_t r = (a8 * ((old >> 16) & 0xFF)) >> 8;
+        const uint32_t g = (a8 * ((old >> 8) & 0xFF)) >> 8;
+        const uint32_t b = (a8 * (old & 0xFF)) >> 8;
+        out[i] = static_cast<int32_t>(opaque | (r << 16) | (g << 8) | b);
     }
 }
 
@@ -105,6 +78,7 @@ void Fade_Frame_FAST(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alp
         return;
     }
     const uint32_t a8 = static_cast<uint32_t>(alpha) & 0xFFu;
+    const uint32_t top = a8 << 24;
     const intptr_t ss = src->buffer_width, ds = Frame_bitmap->buffer_width;
     int32_t* const sp = src->pBitmap;
     int32_t* const dp = Frame_bitmap->pBitmap;
@@ -125,14 +99,20 @@ void Fade_Frame_FAST(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alp
             continue;
         }
         for (; rows_set < row; rows_set++) {
-            set_alpha_and_fade(sp + rows_set * ss, sw, a8, nullptr);  // not sampled
+            gfx_set_alpha_row_FAST(sp + rows_set * ss, sw, top);  // not sampled
         }
-        set_alpha_and_fade(sp + row * ss, sw, a8, faded);
+        int32_t* in = sp + row * ss;
+        if (a8 == 255) {
+            gfx_set_alpha_row_FAST(in, sw, top);  // the opaque picture row is the faded row
+            gfx_stretch_row_FAST(&plan, in, out);
+        } else {
+            set_alpha_and_fade(in, sw, a8, faded);
+            gfx_stretch_row_FAST(&plan, faded, out);
+        }
         rows_set = row + 1;
-        gfx_stretch_row_FAST(&plan, faded, out);
         faded_row = row;
     }
     for (; rows_set < sh; rows_set++) {
-        set_alpha_and_fade(sp + rows_set * ss, sw, a8, nullptr);
+        gfx_set_alpha_row_FAST(sp + rows_set * ss, sw, top);
     }
 }

@@ -29,6 +29,8 @@ void Effect_Ring_FAST(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
                       int32_t colorwithalpha);
 
 // --- Row kernels shared by the fast variants ---
+// The alpha rewrite of one row of n words: each keeps its low 24 bits under the top byte `top`.
+void gfx_set_alpha_row_FAST(int32_t* p, int32_t n, uint32_t top);
 // A nearest-sample stretch of rows, worked out once for all the rows of a copy:
 // dst[x] = src[(x * step) >> 10] for x = 0 .. n - 1, with step >= 0 and every index reached,
 // ((n - 1) * step) >> 10, below src_width. For an enlarging step (at most 1024) the eight

@@ -58,7 +58,9 @@ void fill_row(int32_t* p, int32_t n, int32_t v) {
     }
 }
 
-void set_alpha_row(int32_t* p, int32_t n, uint32_t top) {
+}  // namespace
+
+void gfx_set_alpha_row_FAST(int32_t* p, int32_t n, uint32_t top) {
     int32_t i = 0;
 #if defined(FBDEMO_X86)
     const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
@@ -79,6 +81,8 @@ void set_alpha_row(int32_t* p, int32_t n, uint32_t top) {
         p[i] = static_cast<int32_t>((static_cast<uint32_t>(p[i]) & 0x00FFFFFFu) | top);
     }
 }
+
+namespace {
 
 #if defined(FBDEMO_X86)
 // Four pixels of the row blend: (a * s + (255 - a) * d) >> 8 per colour channel in 16-bit
@@ -261,7 +265,7 @@ void gfx_set_alpha_FAST(bitmap* dst, int32_t alpha) {
     }
     const uint32_t top = (static_cast<uint32_t>(alpha) & 0xFFu) << 24;
     for (int32_t y = 0; y < r.h; y++) {
-        set_alpha_row(r.p + y * r.stride, r.w, top);
+        gfx_set_alpha_row_FAST(r.p + y * r.stride, r.w, top);
     }
 }
 
