@@ -5,7 +5,6 @@ if(FBDEMO_TESTS AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^ar
   find_program(FBDEMO_QEMU_SYSTEM_ARM qemu-system-arm)
   find_program(FBDEMO_PYTHON3 python3)
   if(FBDEMO_QEMU_SYSTEM_ARM AND FBDEMO_PYTHON3)
-    enable_testing()
     string(REPLACE ";" "|" FBDEMO_BOARD_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
     add_test(NAME board.show_on_emulated_board
       COMMAND ${FBDEMO_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/board/board_test.py

@@ -5,7 +5,7 @@ if(FBDEMO_FUZZ)
     message(FATAL_ERROR "FBDEMO_FUZZ needs clang (libFuzzer)")
   endif()
   # Coverage feedback from the library the fuzzers drive.
-  target_compile_options(fbdemo_lib PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(fbdemo_gfx PRIVATE -fsanitize=fuzzer-no-link)
 
   add_executable(bmp_loader_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/bmp_loader_fuzz.cpp)
   target_compile_options(bmp_loader_fuzz PRIVATE -fsanitize=fuzzer)

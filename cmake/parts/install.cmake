@@ -20,7 +20,6 @@ install(CODE "
 install(FILES ${FBDEMO_UNIT_FILE} DESTINATION lib/systemd/system)
 
 if(FBDEMO_TESTS)
-  enable_testing()
   add_test(NAME package.staged_install
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_install.sh
             ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/package-check)

@@ -5,7 +5,6 @@
 #   and the golden record kept on SSE2 (FBDEMO_NO_AVX2=1), so that both vector paths are
 #   proven on any machine that builds here.
 if(FBDEMO_TESTS)
-  enable_testing()
   add_test(NAME novec.Show.Golden COMMAND fbdemo_e2e_tests --gtest_filter=Show.Golden*)
   set_tests_properties(novec.Show.Golden PROPERTIES LABELS e2e TIMEOUT 900
     ENVIRONMENT FBDEMO_NO_SIMD=1)

@@ -3,22 +3,8 @@
 # SDL2 and so run only when FBDEMO_WATCH_TESTS is on (scripts/test.d/40-watch.sh turns it on).
 option(FBDEMO_WATCH_TESTS "Register the recording and viewer tests (need ffmpeg, Xvfb)" OFF)
 
-find_package(Threads REQUIRED)
-add_executable(fbdemo-sink ${CMAKE_SOURCE_DIR}/tools/fbdemo-sink.cpp)
-target_link_libraries(fbdemo-sink PRIVATE Threads::Threads)
-
-if(NOT CMAKE_CROSSCOMPILING)
-  find_package(SDL2 QUIET)
-endif()
-if(TARGET SDL2::SDL2)
-  add_executable(fbdemo-view ${CMAKE_SOURCE_DIR}/tools/fbdemo-view.cpp)
-  target_link_libraries(fbdemo-view PRIVATE SDL2::SDL2 Threads::Threads)
-elseif(NOT CMAKE_CROSSCOMPILING)
-  message(STATUS "SDL2 not found (Debian: libsdl2-dev): fbdemo-view is not built")
-endif()
-
+# The sink and the viewer themselves are built in tools/sink and tools/view.
 if(FBDEMO_TESTS AND FBDEMO_WATCH_TESTS AND NOT CMAKE_CROSSCOMPILING)
-  enable_testing()
   file(GLOB FBDEMO_WATCH_TEST_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/watch/*_test.sh)
   foreach(script IN LISTS FBDEMO_WATCH_TEST_SCRIPTS)
     get_filename_component(name ${script} NAME_WE)
