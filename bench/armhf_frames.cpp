@@ -1,9 +1,10 @@
-// Runs N frames of one scene at 1680 x 1050, presented to /dev/null, for counting guest
-// instructions under qemu-arm: the difference between a run of 3N frames and a run of N
-// frames, divided by 2N, is the cost of one frame without the start-up.
+// Runs N frames of one scene, presented to /dev/null, for counting guest instructions under
+// qemu-arm: the difference between a run of 3N frames and a run of N frames, divided by 2N,
+// is the cost of one frame without the start-up.
 //
-//   armhf_frames SCENE N      SCENE: memset fire balls burnout tunnel fade, or one step of
-//                             the fade: fade-clear fade-alpha fade-blend fade-scale
+//   armhf_frames SCENE N [W H]   SCENE: memset fire balls burnout tunnel fade, or one step of
+//                                the fade: fade-clear fade-alpha fade-blend fade-scale;
+//                                the frame is W x H (default 1680 x 1050)
 //
 // Run from a directory that holds Tiles_1.bmp and Welcome.bmp (the build's run/).
 #include <cstdio>
@@ -18,13 +19,18 @@
 #include "scenes.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: armhf_frames memset|fire|balls|burnout|tunnel|fade N\n", stderr);
+    if (argc != 3 && argc != 5) {
+        std::fputs("usage: armhf_frames memset|fire|balls|burnout|tunnel|fade N [W H]\n", stderr);
         return 2;
     }
     const std::string scene = argv[1];
     const int frames = std::atoi(argv[2]);
-    constexpr int32_t W = 1680, H = 1050;
+    const int32_t W = argc == 5 ? std::atoi(argv[3]) : 1680;
+    const int32_t H = argc == 5 ? std::atoi(argv[4]) : 1050;
+    if (W <= 0 || H <= 0 || W > 4096 || H > 4096) {
+        std::fputs("armhf_frames: the frame is 1 x 1 to 4096 x 4096\n", stderr);
+        return 2;
+    }
     Init_SinTable();
     FILE* sink = std::fopen("/dev/null", "wb");
     bitmap* frame = gfx_create_buffer(W, H);
@@ -57,7 +63,7 @@ int main(int argc, char** argv) {
 
     for (int n = 0; n < frames; n++) {
         if (scene == "memset") {
-            std::memset(frame->pBitmap, 0, size_t{W} * H * 4);
+            std::memset(frame->pBitmap, 0, static_cast<size_t>(W) * static_cast<size_t>(H) * 4);
         } else if (burning) {
             Fire_Effect_Math(fire, scene == "burnout" ? 0 : 1);
             Fire_Effect_Draw(frame, cut, colours);

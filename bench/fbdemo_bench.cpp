@@ -1,6 +1,7 @@
 // Speed of the show's frames and of the operations they are made of, each reported as a ratio
-// to the frame floor F measured in the same run: clearing a 1680 x 1050 frame with memset and
-// presenting it (seek to 0, one write of 7,056,000 bytes) to the same sink. The sinks are
+// to the frame floor F measured in the same run: clearing the frame with memset and
+// presenting it (seek to 0, one write of the whole frame) to the same sink. The frame is
+// 1680 x 1050 (7,056,000 bytes), or the size that FBDEMO_BENCH_SIZE gives as WxH. The sinks are
 // /dev/null (computation only) and a regular file (a write into kernel memory, as a
 // frame-buffer device costs). Where pixman does the nearest comparable work, our time divided
 // by pixman's is printed beside it. Bare times are printed too, but these machines are shared
@@ -30,9 +31,30 @@
 
 namespace {
 
-constexpr int32_t W = 1680;
-constexpr int32_t H = 1050;
-constexpr size_t FRAME_BYTES = size_t{W} * H * 4;
+struct Size {
+    int32_t w, h;
+};
+
+Size frame_size() {
+    const char* text = std::getenv("FBDEMO_BENCH_SIZE");
+    if (text == nullptr || text[0] == '\0') {
+        return {1680, 1050};
+    }
+    int w = 0, h = 0;
+    char end = 0;
+    if (std::sscanf(text, "%dx%d%c", &w, &h, &end) != 2 || w < 64 || h < 64 || w > 4096 ||
+        h > 4096) {
+        std::fprintf(stderr, "fbdemo_bench: FBDEMO_BENCH_SIZE=%s is not WxH, 64 to 4096 each\n",
+                     text);
+        std::exit(2);
+    }
+    return {w, h};
+}
+
+const Size frame_dims = frame_size();
+const int32_t W = frame_dims.w;
+const int32_t H = frame_dims.h;
+const size_t FRAME_BYTES = static_cast<size_t>(W) * static_cast<size_t>(H) * 4;
 
 // ---------------------------------------------------------------------------------------------
 // Sinks
@@ -189,7 +211,7 @@ void Floor(benchmark::State& state) {
 BENCHMARK(Floor)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
 // ---------------------------------------------------------------------------------------------
-// Scene frames at 1680 x 1050, each presented to the sink
+// Scene frames, each presented to the sink
 
 // The processor time of this thread (user + system, so the kernel's part of a write counts).
 int64_t thread_ns() {
@@ -295,7 +317,7 @@ void Scene_fade_800x600(benchmark::State& state) {
     run_paired(state, [&](FILE* sink) {
         Fade_Frame(src, tmp.b, frame().b, 128);
         std::fseek(sink, 0, SEEK_SET);
-        std::fwrite(frame().b->pBitmap, 4, size_t{W} * H, sink);
+        std::fwrite(frame().b->pBitmap, 4, FRAME_BYTES / 4, sink);
     });
     gfx_set_alpha(src, 255);
 }
