@@ -1,8 +1,8 @@
 // The whole show, run as a user runs it: the program's own pictures in its working directory,
 // the frame buffer a FIFO that the test reads frame by frame, the console a file. Each run is
 // checked at once for its frame count, its exact output, the console bytes and the frames
-// that the show fixes; the full-size and the 800 x 600 runs are compared, frame by frame,
-// with the golden record of frame hashes in tests/golden/.
+// that the show fixes; the full-size, the 800 x 600 and the 800 x 480 runs are compared, frame
+// by frame, with the golden record of frame hashes in tests/golden/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,18 +242,30 @@ TEST(Show, GoldenAt1680x1050WithTheFramesTheShowFixes) {
     check_golden("show_1680x1050.txt", "1680 x 1050", f.hashes(), t);
 }
 
-TEST(Show, GoldenAt800x600) {
+// The whole show with both pictures at a size given with -D, against its golden record.
+void expect_golden_at(int w, int h) {
     const Timeline t{true, true};
     DemoDir d;
     stage(d, {true, true, true});
-    const std::vector<std::string> args = {"-D", "800", "600"};
-    const auto s = run_show(d, args, 800, 600, {t.fire(), t.tunnel(), t.tunnel() + 1});
-    expect_whole_show(s, d, args, 800, 600, t);
+    const std::vector<std::string> args = {"-D", std::to_string(w), std::to_string(h)};
+    const auto s = run_show(d, args, w, h, {t.fire(), t.tunnel(), t.tunnel() + 1});
+    expect_whole_show(s, d, args, w, h, t);
     ASSERT_EQ(s.frames->count(), t.total());
-    EXPECT_EQ(s.frames->frame(t.fire()), first_fire_frame(800, 600))
+    EXPECT_EQ(s.frames->frame(t.fire()), first_fire_frame(w, h))
         << "the first fire frame follows 140 pre-heating steps";
-    expect_tunnel_start(*s.frames, t, 800, 600);
-    check_golden("show_800x600.txt", "-D 800 600", s.frames->hashes(), t);
+    expect_tunnel_start(*s.frames, t, w, h);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    check_golden("show_" + size + ".txt", "-D " + args[1] + " " + args[2], s.frames->hashes(), t);
+}
+
+TEST(Show, GoldenAt800x600) {
+    expect_golden_at(800, 600);
+}
+
+// The panel that small boards drive most often: the balls' wave (rows 236 to 566) reaches
+// below its last row, and the tunnel's larger rings lie wholly off it.
+TEST(Show, GoldenAt800x480) {
+    expect_golden_at(800, 480);
 }
 
 // Shows with one or neither of the optional pictures, at other sizes; under the sanitizer
