@@ -1,6 +1,14 @@
-# The board package: cmake --install <build> --prefix <staging> (or DESTDIR=<staging>) lays
-# out the programs under bin/, the pictures and prologue under share/fbdemo/ (the show is run
-# from there) and a systemd unit that plays the show at boot on tty1.
+# The board package. `cmake --install <build>` (with --prefix, default /usr/local, and
+# DESTDIR) lays out the programs and the launcher under bin/, the pictures and prologue under
+# share/fbdemo/ (the show is run from there), the manual pages, the documentation, the systemd
+# unit under FBDEMO_SYSTEMD_UNIT_DIR and its settings under FBDEMO_SYSCONFDIR/default.
+#
+# `cmake --build --preset <preset> --target package` (CPack) turns the same install, with
+# prefix /usr, into the Debian package build/<preset>/fbdemo_<version>_<arch>.deb: amd64 from
+# `release`, armhf from `armhf`. Its dependencies are computed by dpkg-shlibdeps.
+set(FBDEMO_SYSTEMD_UNIT_DIR /lib/systemd/system CACHE STRING "Where the systemd unit is installed")
+set(FBDEMO_SYSCONFDIR /etc CACHE STRING "Where the unit's settings (default/fbdemo) are installed")
+
 install(TARGETS fbdemo fbdemo-display-test fbdemo-fbmode RUNTIME DESTINATION bin)
 install(FILES
   ${CMAKE_SOURCE_DIR}/assets/Welcome.bmp
@@ -9,15 +17,105 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/assets/Prologue.txt
   DESTINATION share/fbdemo)
 
-# The unit names the programs by the prefix given at install time, so a package staged with
-# --prefix /opt/fbdemo runs from /opt/fbdemo on the board.
-set(FBDEMO_UNIT_TEMPLATE ${CMAKE_SOURCE_DIR}/packaging/fbdemo.service.in)
+# The unit and the launcher name the programs by the prefix given at install time, so a tree
+# staged with --prefix /opt/fbdemo runs from /opt/fbdemo on the board.
+set(FBDEMO_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(FBDEMO_UNIT_FILE ${CMAKE_BINARY_DIR}/packaging/fbdemo.service)
+set(FBDEMO_LAUNCH_FILE ${CMAKE_BINARY_DIR}/packaging/fbdemo-launch)
 install(CODE "
-  set(FBDEMO_UNIT_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(\"${FBDEMO_UNIT_TEMPLATE}\" \"${FBDEMO_UNIT_FILE}\" @ONLY)
+  set(FBDEMO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
+  set(FBDEMO_DATADIR \"\${CMAKE_INSTALL_PREFIX}/share/fbdemo\")
+  set(FBDEMO_SYSCONFDIR \"${FBDEMO_SYSCONFDIR}\")
+  configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo.service.in\" \"${FBDEMO_UNIT_FILE}\" @ONLY)
+  configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo-launch.in\" \"${FBDEMO_LAUNCH_FILE}\" @ONLY)
 ")
-install(FILES ${FBDEMO_UNIT_FILE} DESTINATION lib/systemd/system)
+install(PROGRAMS ${FBDEMO_LAUNCH_FILE} DESTINATION bin)
+install(FILES ${FBDEMO_UNIT_FILE} DESTINATION ${FBDEMO_SYSTEMD_UNIT_DIR})
+install(FILES ${FBDEMO_PACKAGING_DIR}/fbdemo.default DESTINATION ${FBDEMO_SYSCONFDIR}/default
+  RENAME fbdemo)
+
+# Documentation: the licence in Debian's machine-readable form and the changelog, compressed
+# as Debian does (gzip -9n: no name, no time stamp, so the bytes never change).
+function(fbdemo_gzip input output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${input} ${output}
+    DEPENDS ${input} COMMENT "Compressing ${input}" VERBATIM)
+endfunction()
+set(FBDEMO_DOC_BUILD_DIR ${CMAKE_BINARY_DIR}/packaging/doc)
+file(MAKE_DIRECTORY ${FBDEMO_DOC_BUILD_DIR} ${CMAKE_BINARY_DIR}/packaging/man)
+fbdemo_gzip(${FBDEMO_PACKAGING_DIR}/debian/changelog ${FBDEMO_DOC_BUILD_DIR}/changelog.gz)
+add_custom_target(fbdemo_docs ALL DEPENDS ${FBDEMO_DOC_BUILD_DIR}/changelog.gz)
+install(FILES ${FBDEMO_PACKAGING_DIR}/debian/copyright ${FBDEMO_DOC_BUILD_DIR}/changelog.gz
+  DESTINATION share/doc/fbdemo)
+
+# The manual pages, each made from its one source in packaging/man/ with the version and the
+# date of the changelog's latest entry.
+file(STRINGS ${FBDEMO_PACKAGING_DIR}/debian/changelog FBDEMO_CHANGELOG_TRAILER
+  REGEX "^ -- .*  [A-Z][a-z][a-z], " LIMIT_COUNT 1)
+string(REGEX REPLACE "^.*  [A-Z][a-z][a-z], 0?([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) .*$"
+  "\\1 \\2 \\3" FBDEMO_MAN_DATE "${FBDEMO_CHANGELOG_TRAILER}")
+set(FBDEMO_VERSION ${PROJECT_VERSION})
+set(FBDEMO_MAN_PAGES)
+foreach(page fbdemo fbdemo-display-test fbdemo-fbmode fbdemo-launch)
+  set(source ${FBDEMO_PACKAGING_DIR}/man/${page}.1.in)
+  set(roff ${CMAKE_BINARY_DIR}/packaging/man/${page}.1)
+  configure_file(${source} ${roff} @ONLY)
+  fbdemo_gzip(${roff} ${roff}.gz)
+  list(APPEND FBDEMO_MAN_PAGES ${roff}.gz)
+endforeach()
+add_custom_target(fbdemo_man_pages ALL DEPENDS ${FBDEMO_MAN_PAGES})
+install(FILES ${FBDEMO_MAN_PAGES} DESTINATION share/man/man1)
+
+# The Debian package (only where dpkg's tools are at hand).
+find_program(FBDEMO_DPKG_ARCHITECTURE dpkg-architecture)
+if(FBDEMO_DPKG_ARCHITECTURE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+    OUTPUT_VARIABLE FBDEMO_GNU_TYPE OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${FBDEMO_DPKG_ARCHITECTURE} -t ${FBDEMO_GNU_TYPE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE FBDEMO_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(FBDEMO_DEB_ARCH)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_SOURCE_GENERATOR "")
+  set(CPACK_PACKAGE_NAME fbdemo)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+  set(CPACK_SET_DESTDIR ON)
+  set(CPACK_INSTALL_PREFIX /usr)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${FBDEMO_DEB_ARCH})
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+    "fbdemo developers <maintainers@users.noreply.c-seed-69bec079.example>")
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-running graphics show for the Linux frame buffer")
+  # The extended description, in lines of at most 80 characters.
+  string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "fbdemo plays a fixed, software-rendered show (picture fades, a fire,"
+    "bouncing balls, a tunnel of rings) straight into the Linux frame-buffer"
+    "device, every pixel computed in integer fixed point. The package plays it"
+    "once at boot on tty1, sized to the panel, then gives tty1 back to the login"
+    "prompt."
+    ""
+    "It also holds fbdemo-display-test, which tries out a display, and"
+    "fbdemo-fbmode, which tells whether a frame buffer's mode can show the frames"
+    "and how to fix it when it cannot.")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${FBDEMO_PACKAGING_DIR}/debian/conffiles
+    ${FBDEMO_PACKAGING_DIR}/debian/postinst
+    ${FBDEMO_PACKAGING_DIR}/debian/prerm
+    ${FBDEMO_PACKAGING_DIR}/debian/postrm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # dpkg-shlibdeps reads the host architecture from the environment: a cross package finds
+  # its libraries (libc6:armhf and the like, installed beside the native ones) by it.
+  set(FBDEMO_CPACK_CONFIG ${CMAKE_BINARY_DIR}/packaging/cpack-project-config.cmake)
+  file(WRITE ${FBDEMO_CPACK_CONFIG} "set(ENV{DEB_HOST_ARCH} \"${FBDEMO_DEB_ARCH}\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${FBDEMO_CPACK_CONFIG})
+  include(CPack)
+  set(FBDEMO_DEB ${CMAKE_BINARY_DIR}/fbdemo_${PROJECT_VERSION}_${FBDEMO_DEB_ARCH}.deb)
+endif()
 
 if(FBDEMO_TESTS)
   add_test(NAME package.staged_install

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Stages the board package from a build tree and checks what a board gets: the programs,
-# the pictures and prologue beside each other, and a systemd unit that systemd accepts.
+# Stages the board package from a build tree under another prefix and checks what a board
+# gets: the programs and the launcher, the pictures and prologue beside each other, the
+# unit's settings, and a systemd unit that systemd accepts, all naming that prefix.
 #   check_install.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1
@@ -18,7 +19,7 @@ fail() {
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 root=$stage$prefix
 
-for f in bin/fbdemo bin/fbdemo-display-test bin/fbdemo-fbmode; do
+for f in bin/fbdemo bin/fbdemo-display-test bin/fbdemo-fbmode bin/fbdemo-launch; do
     [ -x "$root/$f" ] || fail "$f is missing or not executable"
 done
 for f in Welcome.bmp Ending.bmp Tiles_1.bmp Prologue.txt; do
@@ -26,18 +27,25 @@ for f in Welcome.bmp Ending.bmp Tiles_1.bmp Prologue.txt; do
     cmp -s "$root/share/fbdemo/$f" "$(dirname "$0")/../../assets/$f" || fail "$f differs from assets/"
 done
 
-unit=$root/lib/systemd/system/fbdemo.service
+[ -f "$stage/etc/default/fbdemo" ] || fail "the settings /etc/default/fbdemo are missing"
+grep -qx 'FBDEMO_ARGS=' "$stage/etc/default/fbdemo" || fail "/etc/default/fbdemo does not set FBDEMO_ARGS empty"
+launch=$root/bin/fbdemo-launch
+grep -qxF "bindir=\${FBDEMO_BINDIR:-$prefix/bin}" "$launch" || fail "the launcher does not name $prefix/bin"
+grep -qxF "datadir=\${FBDEMO_DATADIR:-$prefix/share/fbdemo}" "$launch" || fail "the launcher does not name $prefix/share/fbdemo"
+sh -n "$launch" || fail "the launcher is not a valid shell script"
+
+unit=$stage/lib/systemd/system/fbdemo.service
 [ -f "$unit" ] || fail "the systemd unit is missing"
 for line in \
     "Conflicts=getty@tty1.service" \
     "StandardOutput=tty" \
     "TTYPath=/dev/tty1" \
+    "EnvironmentFile=-/etc/default/fbdemo" \
     "WorkingDirectory=$prefix/share/fbdemo" \
-    "ExecStart=$prefix/bin/fbdemo"; do
+    "ExecStart=$prefix/bin/fbdemo-launch"; do
     grep -qxF "$line" "$unit" || fail "the unit lacks the line: $line"
 done
-# It waits for the device node with a time limit, not on a device unit.
-grep -q '^ExecStartPre=/usr/bin/timeout [0-9]* .*/dev/fb0' "$unit" || fail "the unit does not wait for /dev/fb0 with a timeout"
+# The launcher waits for the device node with a time limit, not the unit on a device unit.
 if grep -qE '^(After|Requires|BindsTo|Wants)=.*dev-fb0\.device' "$unit"; then
     fail "the unit waits on a device unit"
 fi
@@ -46,7 +54,8 @@ if command -v systemd-analyze >/dev/null 2>&1; then
     # Checked with the staged tree in place of the prefix, so the programs it names exist.
     mkdir -p "$work/verify"
     sed "s|$prefix/|$root/|g" "$unit" >"$work/verify/fbdemo.service"
-    if ! systemd-analyze verify "$work/verify/fbdemo.service" >"$work/verify.log" 2>&1; then
+    # The manual pages that the unit names are those of the staged tree.
+    if ! MANPATH=$root/share/man systemd-analyze verify "$work/verify/fbdemo.service" >"$work/verify.log" 2>&1; then
         cat "$work/verify.log"
         fail "systemd-analyze verify rejects the unit"
     fi
