@@ -9,7 +9,18 @@
 set(FBDEMO_SYSTEMD_UNIT_DIR /lib/systemd/system CACHE STRING "Where the systemd unit is installed")
 set(FBDEMO_SYSCONFDIR /etc CACHE STRING "Where the unit's settings (default/fbdemo) are installed")
 
-install(TARGETS fbdemo fbdemo-display-test fbdemo-fbmode RUNTIME DESTINATION bin)
+set(FBDEMO_PROGRAMS fbdemo fbdemo-display-test fbdemo-fbmode)
+install(TARGETS ${FBDEMO_PROGRAMS} RUNTIME DESTINATION bin)
+# A stripped install (cmake --install --strip, and the package) also drops the sections that
+# only name the compiler, as Debian's own packages do.
+foreach(program IN LISTS FBDEMO_PROGRAMS)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  ")
+endforeach()
 install(FILES
   ${CMAKE_SOURCE_DIR}/assets/Welcome.bmp
   ${CMAKE_SOURCE_DIR}/assets/Ending.bmp
@@ -18,19 +29,20 @@ install(FILES
   DESTINATION share/fbdemo)
 
 # The unit and the launcher name the programs by the prefix given at install time, so a tree
-# staged with --prefix /opt/fbdemo runs from /opt/fbdemo on the board.
+# staged with --prefix /opt/fbdemo runs from /opt/fbdemo on the board. Each install makes
+# them in a directory of its own, so that installs to two places may run at once.
 set(FBDEMO_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
-set(FBDEMO_UNIT_FILE ${CMAKE_BINARY_DIR}/packaging/fbdemo.service)
-set(FBDEMO_LAUNCH_FILE ${CMAKE_BINARY_DIR}/packaging/fbdemo-launch)
 install(CODE "
   set(FBDEMO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(FBDEMO_DATADIR \"\${CMAKE_INSTALL_PREFIX}/share/fbdemo\")
   set(FBDEMO_SYSCONFDIR \"${FBDEMO_SYSCONFDIR}\")
-  configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo.service.in\" \"${FBDEMO_UNIT_FILE}\" @ONLY)
-  configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo-launch.in\" \"${FBDEMO_LAUNCH_FILE}\" @ONLY)
+  string(MD5 made \"\$ENV{DESTDIR}:\${CMAKE_INSTALL_PREFIX}\")
+  set(made \"${CMAKE_BINARY_DIR}/packaging/made-\${made}\")
+  configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo.service.in\" \"\${made}/fbdemo.service\" @ONLY)
+  configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo-launch.in\" \"\${made}/fbdemo-launch\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\" TYPE PROGRAM FILES \"\${made}/fbdemo-launch\")
+  file(INSTALL DESTINATION \"${FBDEMO_SYSTEMD_UNIT_DIR}\" TYPE FILE FILES \"\${made}/fbdemo.service\")
 ")
-install(PROGRAMS ${FBDEMO_LAUNCH_FILE} DESTINATION bin)
-install(FILES ${FBDEMO_UNIT_FILE} DESTINATION ${FBDEMO_SYSTEMD_UNIT_DIR})
 install(FILES ${FBDEMO_PACKAGING_DIR}/fbdemo.default DESTINATION ${FBDEMO_SYSCONFDIR}/default
   RENAME fbdemo)
 
@@ -47,6 +59,8 @@ fbdemo_gzip(${FBDEMO_PACKAGING_DIR}/debian/changelog ${FBDEMO_DOC_BUILD_DIR}/cha
 add_custom_target(fbdemo_docs ALL DEPENDS ${FBDEMO_DOC_BUILD_DIR}/changelog.gz)
 install(FILES ${FBDEMO_PACKAGING_DIR}/debian/copyright ${FBDEMO_DOC_BUILD_DIR}/changelog.gz
   DESTINATION share/doc/fbdemo)
+install(FILES ${FBDEMO_PACKAGING_DIR}/debian/lintian-overrides DESTINATION share/lintian/overrides
+  RENAME fbdemo)
 
 # The manual pages, each made from its one source in packaging/man/ with the version and the
 # date of the changelog's latest entry.
@@ -122,4 +136,19 @@ if(FBDEMO_TESTS)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_install.sh
             ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/package-check)
   set_tests_properties(package.staged_install PROPERTIES LABELS package TIMEOUT 120)
+  # The package itself, from the optimised builds that a board gets (release, armhf).
+  if(FBDEMO_DEB AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT FBDEMO_SANITIZE)
+    add_test(NAME package.deb_and_lintian
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_deb.sh ${CMAKE_BINARY_DIR}
+              ${CMAKE_BINARY_DIR}/package-deb ${FBDEMO_DEB} ${FBDEMO_DEB_ARCH})
+    set_tests_properties(package.deb_and_lintian PROPERTIES LABELS package TIMEOUT 300
+      FIXTURES_SETUP fbdemo_deb)
+    add_test(NAME package.remove_and_purge
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/remove_purge.sh ${FBDEMO_DEB}
+              ${CMAKE_BINARY_DIR}/package-remove)
+    add_test(NAME package.unit_security
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/unit_security.sh ${FBDEMO_DEB} 2.0)
+    set_tests_properties(package.remove_and_purge package.unit_security PROPERTIES
+      LABELS package TIMEOUT 120 FIXTURES_REQUIRED fbdemo_deb SKIP_RETURN_CODE 77)
+  endif()
 endif()

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build tree with CPack and checks it as Debian would: its
+# name and architecture, that dpkg-shlibdeps found a package for every library the programs
+# load, its exact contents, the conffile, the maintainer scripts, and lintian.
+#   check_deb.sh BUILD_DIR WORK_DIR DEB ARCH
+set -euo pipefail
+build=$1
+work=$2
+deb=$3
+arch=$4
+rm -rf "$work" "$deb"
+mkdir -p "$work"
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+if ! (cd "$build" && cpack --config CPackConfig.cmake) >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    fail "cpack could not build the package"
+fi
+[ -f "$deb" ] || fail "cpack did not make $deb"
+echo "built $(basename "$deb")"
+
+[ "$(dpkg-deb -f "$deb" Package)" = fbdemo ] || fail "the package is not named fbdemo"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is not for $arch"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+
+dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -e "$deb" "$work/control"
+
+# The package that owns a library, under any of its names (with /usr merged, dpkg knows some
+# libraries by their /lib name, others by their /usr/lib name).
+owner_of() {
+    local real
+    real=$(readlink -f "$1")
+    for path in "$1" "$real" "${real#/usr}" "/usr$1"; do
+        dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1 && return 0
+    done
+}
+
+# Every library a program loads belongs to a package of the right architecture, and that
+# package is a dependency with a version (dpkg-shlibdeps read its symbols).
+multiarch=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+objdump=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-objdump
+command -v "$objdump" >/dev/null || objdump=objdump
+for program in fbdemo fbdemo-display-test fbdemo-fbmode; do
+    for soname in $("$objdump" -p "$work/root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
+        library=""
+        for dir in /lib/$multiarch /usr/lib/$multiarch; do
+            [ -e "$dir/$soname" ] && library=$dir/$soname && break
+        done
+        [ -n "$library" ] || fail "$program needs $soname, which no installed $arch package has"
+        owner=$(owner_of "$library")
+        [ -n "$owner" ] || fail "no package owns $library"
+        echo "$depends" | tr ',' '\n' | grep -q "^ *$owner (>= [^)]*)\$" ||
+            fail "$program needs $soname of $owner, but the package does not depend on it"
+    done
+done
+
+# The contents, exactly.
+(cd "$work/root" && find . -mindepth 1 ! -type d | sed 's|^\./|/|' | sort) >"$work/contents"
+sort >"$work/expected" <<'EOF'
+/etc/default/fbdemo
+/lib/systemd/system/fbdemo.service
+/usr/bin/fbdemo
+/usr/bin/fbdemo-display-test
+/usr/bin/fbdemo-fbmode
+/usr/bin/fbdemo-launch
+/usr/share/doc/fbdemo/changelog.gz
+/usr/share/doc/fbdemo/copyright
+/usr/share/fbdemo/Ending.bmp
+/usr/share/fbdemo/Prologue.txt
+/usr/share/fbdemo/Tiles_1.bmp
+/usr/share/fbdemo/Welcome.bmp
+/usr/share/lintian/overrides/fbdemo
+/usr/share/man/man1/fbdemo-display-test.1.gz
+/usr/share/man/man1/fbdemo-fbmode.1.gz
+/usr/share/man/man1/fbdemo-launch.1.gz
+/usr/share/man/man1/fbdemo.1.gz
+EOF
+if ! diff -u "$work/expected" "$work/contents"; then
+    fail "the package's files differ from the list above"
+fi
+[ "$(cat "$work/control/conffiles")" = /etc/default/fbdemo ] || fail "/etc/default/fbdemo is not the one conffile"
+for script in postinst prerm postrm; do
+    [ -x "$work/control/$script" ] || fail "the $script script is missing"
+done
+grep -q "deb-systemd-helper enable 'fbdemo.service'" "$work/control/postinst" || fail "postinst does not enable the unit"
+grep -q "deb-systemd-invoke stop 'fbdemo.service'" "$work/control/prerm" || fail "prerm does not stop the unit"
+grep -q "deb-systemd-helper purge 'fbdemo.service'" "$work/control/postrm" || fail "postrm does not purge the unit's state"
+
+# The changelog's version is the package's.
+zcat "$work/root/usr/share/doc/fbdemo/changelog.gz" >"$work/changelog"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
+    fail "the changelog's latest version is not the package's"
+
+# lintian: no error and no warning; what it only mentions (I:) is shown.
+if ! lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
+    grep -v 'running with root privileges' "$work/lintian.log" || true
+    fail "lintian reports errors or warnings"
+fi
+grep -v 'running with root privileges' "$work/lintian.log" || true
+echo "lintian: no error, no warning"
+echo "PASS: $(basename "$deb")"
