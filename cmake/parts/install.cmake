@@ -122,10 +122,26 @@ if(FBDEMO_DEB_ARCH)
     ${FBDEMO_PACKAGING_DIR}/debian/prerm
     ${FBDEMO_PACKAGING_DIR}/debian/postrm)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  # dpkg-shlibdeps reads the host architecture from the environment: a cross package finds
-  # its libraries (libc6:armhf and the like, installed beside the native ones) by it.
+  # Read by cpack as it packages. dpkg-shlibdeps takes the package's architecture from the
+  # environment; for a cross build it also needs the target's own library packages, whose
+  # symbols files say which versions the programs need (packaging/target-libraries.sh).
   set(FBDEMO_CPACK_CONFIG ${CMAKE_BINARY_DIR}/packaging/cpack-project-config.cmake)
-  file(WRITE ${FBDEMO_CPACK_CONFIG} "set(ENV{DEB_HOST_ARCH} \"${FBDEMO_DEB_ARCH}\")\n")
+  set(FBDEMO_CPACK_CONFIG_TEXT "set(ENV{DEB_HOST_ARCH} \"${FBDEMO_DEB_ARCH}\")\n")
+  if(CMAKE_CROSSCOMPILING)
+    list(GET CMAKE_FIND_ROOT_PATH 0 FBDEMO_SYSROOT)
+    set(FBDEMO_TARGET_LIBS ${CMAKE_BINARY_DIR}/packaging/target-libraries)
+    set(programs)
+    foreach(program IN LISTS FBDEMO_PROGRAMS)
+      string(APPEND programs " \"$<TARGET_FILE:${program}>\"")
+    endforeach()
+    string(APPEND FBDEMO_CPACK_CONFIG_TEXT "
+execute_process(COMMAND sh \"${FBDEMO_PACKAGING_DIR}/target-libraries.sh\" ${FBDEMO_DEB_ARCH}
+    \"${FBDEMO_SYSROOT}\" \"${CMAKE_OBJDUMP}\" \"${FBDEMO_TARGET_LIBS}\"
+    ${programs}
+  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS COMMAND_ERROR_IS_FATAL ANY)
+")
+  endif()
+  file(GENERATE OUTPUT ${FBDEMO_CPACK_CONFIG} CONTENT "${FBDEMO_CPACK_CONFIG_TEXT}")
   set(CPACK_PROJECT_CONFIG_FILE ${FBDEMO_CPACK_CONFIG})
   include(CPack)
   set(FBDEMO_DEB ${CMAKE_BINARY_DIR}/fbdemo_${PROJECT_VERSION}_${FBDEMO_DEB_ARCH}.deb)
@@ -140,7 +156,7 @@ if(FBDEMO_TESTS)
   if(FBDEMO_DEB AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT FBDEMO_SANITIZE)
     add_test(NAME package.deb_and_lintian
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_deb.sh ${CMAKE_BINARY_DIR}
-              ${CMAKE_BINARY_DIR}/package-deb ${FBDEMO_DEB} ${FBDEMO_DEB_ARCH})
+              ${CMAKE_BINARY_DIR}/package-deb ${FBDEMO_DEB} ${FBDEMO_DEB_ARCH} ${FBDEMO_TARGET_LIBS})
     set_tests_properties(package.deb_and_lintian PROPERTIES LABELS package TIMEOUT 300
       FIXTURES_SETUP fbdemo_deb)
     add_test(NAME package.remove_and_purge

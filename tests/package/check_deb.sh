@@ -2,12 +2,13 @@
 # Builds the Debian package of a build tree with CPack and checks it as Debian would: its
 # name and architecture, that dpkg-shlibdeps found a package for every library the programs
 # load, its exact contents, the conffile, the maintainer scripts, and lintian.
-#   check_deb.sh BUILD_DIR WORK_DIR DEB ARCH
+#   check_deb.sh BUILD_DIR WORK_DIR DEB ARCH [TARGET_LIBS]
 set -euo pipefail
 build=$1
 work=$2
 deb=$3
 arch=$4
+target_libs=${5:-}
 rm -rf "$work" "$deb"
 mkdir -p "$work"
 
@@ -31,32 +32,23 @@ echo "Depends: $depends"
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -e "$deb" "$work/control"
 
-# The package that owns a library, under any of its names (with /usr merged, dpkg knows some
-# libraries by their /lib name, others by their /usr/lib name).
-owner_of() {
-    local real
-    real=$(readlink -f "$1")
-    for path in "$1" "$real" "${real#/usr}" "/usr$1"; do
-        dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1 && return 0
-    done
-}
-
-# Every library a program loads belongs to a package of the right architecture, and that
-# package is a dependency with a version (dpkg-shlibdeps read its symbols).
-multiarch=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+# Every library a program loads is a dependency with a version: the package that the
+# library's symbols file names (dpkg-shlibdeps read it). For a cross package those files are
+# in the target's own library packages that the build fetched (TARGET_LIBS).
+if [ -n "$target_libs" ]; then
+    symbols=$(ls "$target_libs"/*/DEBIAN/symbols)
+else
+    symbols=$(ls /var/lib/dpkg/info/*:"$arch".symbols)
+fi
 objdump=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-objdump
 command -v "$objdump" >/dev/null || objdump=objdump
 for program in fbdemo fbdemo-display-test fbdemo-fbmode; do
     for soname in $("$objdump" -p "$work/root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
-        library=""
-        for dir in /lib/$multiarch /usr/lib/$multiarch; do
-            [ -e "$dir/$soname" ] && library=$dir/$soname && break
-        done
-        [ -n "$library" ] || fail "$program needs $soname, which no installed $arch package has"
-        owner=$(owner_of "$library")
-        [ -n "$owner" ] || fail "no package owns $library"
-        echo "$depends" | tr ',' '\n' | grep -q "^ *$owner (>= [^)]*)\$" ||
-            fail "$program needs $soname of $owner, but the package does not depend on it"
+        # shellcheck disable=SC2086
+        package=$(awk -v so="$soname" '$1 == so { print $2; exit }' $symbols)
+        [ -n "$package" ] || fail "no symbols file of $arch names $soname, which $program needs"
+        echo "$depends" | tr ',' '\n' | grep -q "^ *$package (>= [^)]*)\$" ||
+            fail "$program needs $soname of $package, but the package does not depend on it"
     done
 done
 

@@ -1,0 +1,62 @@
+#!/bin/sh
+# For a cross-built package: fetches the target's own Debian packages of the libraries the
+# programs load, so that dpkg-shlibdeps reads their symbols files as on the board itself, and
+# prints the directories that hold them (for its -l option), separated by ';'.
+#
+#   target-libraries.sh ARCH SYSROOT OBJDUMP WORK_DIR PROGRAM...
+#
+# The cross toolchain's copy of each library (under SYSROOT) belongs to a package named
+# <package>-<ARCH>-cross, made from the same source as the target's <package>; that one is
+# fetched with apt-get download (ARCH must be one of dpkg's architectures: dpkg
+# --add-architecture ARCH && apt-get update) and unpacked with its control files in WORK_DIR,
+# where it stays for the next package. Nothing is installed on this machine: the target's C
+# library beside the cross toolchain's would mix two builds of it under qemu-arm.
+set -eu
+arch=$1
+sysroot=$2
+objdump=$3
+work=$4
+shift 4
+
+fail() {
+    echo "target-libraries: $*" >&2
+    exit 1
+}
+
+mkdir -p "$work"
+packages=""
+for program in "$@"; do
+    for soname in $("$objdump" -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
+        [ -e "$sysroot/lib/$soname" ] || fail "$soname (needed by $program) is not in $sysroot/lib"
+        owner=$(dpkg -S "$(readlink -f "$sysroot/lib/$soname")" 2>/dev/null | head -n 1 | cut -d: -f1)
+        [ -n "$owner" ] || fail "no package owns $sysroot/lib/$soname"
+        case $owner in
+        *-"$arch"-cross) ;;
+        *) fail "$sysroot/lib/$soname belongs to $owner, not to a -$arch-cross package" ;;
+        esac
+        package=${owner%-"$arch"-cross}
+        case " $packages " in
+        *" $package "*) ;;
+        *) packages="$packages $package" ;;
+        esac
+    done
+done
+
+dirs=""
+for package in $packages; do
+    root=$work/$package
+    if [ ! -f "$root/DEBIAN/control" ]; then
+        rm -rf "$root" "$work/download"
+        mkdir -p "$work/download"
+        (cd "$work/download" && apt-get download "$package:$arch" >/dev/null) ||
+            fail "apt-get download $package:$arch failed (is $arch one of dpkg's architectures?)"
+        dpkg-deb -R "$work/download/${package}_"*"_$arch.deb" "$root"
+        rm -rf "$work/download"
+    fi
+    [ -f "$root/DEBIAN/symbols" ] || [ -f "$root/DEBIAN/shlibs" ] ||
+        fail "$package:$arch has neither symbols nor shlibs"
+    for dir in $(cd "$root" && find . -name '*.so.*' ! -type d | sed 's|/[^/]*$||' | sort -u); do
+        dirs="$dirs;$root/${dir#./}"
+    done
+done
+printf '%s' "${dirs#;}"
