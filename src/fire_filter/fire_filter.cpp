@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx_cpu.h"
-#include "gfx_fast_variants.h"
+#include "fire_filter_variants.h"
 
 int32_t* Fire_Effect_Generate_ColTable(int32_t alpha) {
     auto* table = static_cast<int32_t*>(std::malloc(256 * sizeof(int32_t)));
@@ -62,11 +61,7 @@ int32_t Fire_Effect_Math_C(bitmap* FireBuff, int32_t GenerateNewLine) {
         const int32_t* below = row + S;
         int32_t c1 = 255, c2 = 255, c3 = 255, c4 = 255, c5 = 255, c6 = 255;
         auto cell = [&](int32_t x) {
-            int32_t col = (128 * c1 + 128 * c3 + 256 * c4 + 1294 * c5 + 256 * c6) / 2048;
-            if (col >= 255) {
-                col = 255;
-            }
-            row[x] = col;
+            row[x] = fire_cell_value(c1, c3, c4, c5, c6);
             c1 = c2;
             c2 = c3;
             c4 = c5;
@@ -129,16 +124,4 @@ int32_t Fire_Effect_Draw_C(bitmap* Display, bitmap* FireBuff, int32_t* ColorBuff
         drawn_fire_row = fire_row;
     }
     return 1;
-}
-
-// The fast step and draw (fire_filter_fast.cpp) give the same cells and the same pixels;
-// FBDEMO_NO_SIMD=1 keeps the plain ones above.
-int32_t Fire_Effect_Math(bitmap* FireBuff, int32_t GenerateNewLine) {
-    return gfx_vector_enabled() ? Fire_Effect_Math_FAST(FireBuff, GenerateNewLine)
-                                : Fire_Effect_Math_C(FireBuff, GenerateNewLine);
-}
-
-int32_t Fire_Effect_Draw(bitmap* Display, bitmap* FireBuff, int32_t* ColorBuff) {
-    return gfx_vector_enabled() ? Fire_Effect_Draw_FAST(Display, FireBuff, ColorBuff)
-                                : Fire_Effect_Draw_C(Display, FireBuff, ColorBuff);
 }

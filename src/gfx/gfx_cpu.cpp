@@ -3,40 +3,98 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__arm__) && defined(__linux__)
+#include "gfx_simd_arch.h"
+
+#if defined(FBDEMO_NEON) && defined(__arm__) && defined(__linux__)
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
 
+namespace {
+
+// Set to a non-empty value other than "0".
+bool switched_on(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && v[0] != '\0' && std::strcmp(v, "0") != 0;
+}
+
+bool cpu_has_neon() {
+#if defined(FBDEMO_NEON) && defined(__arm__) && defined(__linux__)
+    static const bool has_neon = (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+    return has_neon;
+#elif defined(FBDEMO_NEON) && defined(__aarch64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool cpu_has_avx2() {
+#if defined(FBDEMO_X86)
+    static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
+    return has_avx2;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 bool gfx_vector_enabled() {
-    static const bool enabled = [] {
-        const char* v = std::getenv("FBDEMO_NO_SIMD");
-        return v == nullptr || v[0] == '\0' || std::strcmp(v, "0") == 0;
-    }();
+    static const bool enabled = !switched_on("FBDEMO_NO_SIMD");
     return enabled;
 }
 
 bool gfx_use_neon() {
-#if defined(__ARM_NEON) && defined(__arm__) && defined(__linux__)
-    static const bool has_neon = (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
-    return has_neon && gfx_vector_enabled();
-#elif defined(__ARM_NEON) && defined(__aarch64__)
-    return gfx_vector_enabled();
-#else
-    return false;
-#endif
+    return cpu_has_neon() && gfx_vector_enabled();
 }
 
 bool gfx_use_avx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    // FBDEMO_NO_AVX2=1 keeps the SSE2 code, so that it is tested on AVX2 machines too.
-    static const bool has_avx2 = [] {
-        const char* v = std::getenv("FBDEMO_NO_AVX2");
-        const bool refused = v != nullptr && v[0] != '\0' && std::strcmp(v, "0") != 0;
-        return !refused && __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has_avx2 && gfx_vector_enabled();
-#else
-    return false;
+    static const bool allowed = !switched_on("FBDEMO_NO_AVX2");
+    return allowed && cpu_has_avx2() && gfx_vector_enabled();
+}
+
+gfx_isa gfx_isa_chosen() {
+    if (gfx_use_avx2()) {
+        return gfx_isa::avx2;
+    }
+    if (gfx_use_neon()) {
+        return gfx_isa::neon;
+    }
+#if defined(FBDEMO_X86)
+    if (gfx_vector_enabled()) {
+        return gfx_isa::sse2;
+    }
 #endif
+    return gfx_isa::none;
+}
+
+bool gfx_isa_runs(gfx_isa isa) {
+    switch (isa) {
+        case gfx_isa::none:
+            return true;
+#if defined(FBDEMO_X86)
+        case gfx_isa::sse2:
+            return true;
+#endif
+        case gfx_isa::avx2:
+            return cpu_has_avx2();
+        case gfx_isa::neon:
+            return cpu_has_neon();
+        default:
+            return false;
+    }
+}
+
+const char* gfx_isa_name(gfx_isa isa) {
+    switch (isa) {
+        case gfx_isa::sse2:
+            return "SSE2";
+        case gfx_isa::avx2:
+            return "AVX2";
+        case gfx_isa::neon:
+            return "NEON";
+        default:
+            return "C";
+    }
 }

@@ -1,13 +1,26 @@
-// The one place where vector code is chosen. Vector code runs only where it was compiled in
-// and the processor reports it; FBDEMO_NO_SIMD=1 in the environment switches it off, so the
-// plain code can be proven equal to it.
+// The one place that reads what the processor has and what the environment allows. Each
+// layer's dispatch table is filled once from gfx_isa_chosen(); nothing else asks.
+//
+// Vector code runs only where it was compiled in and the processor reports it.
+// FBDEMO_NO_SIMD=1 in the environment switches every vector path off (the plain references
+// run), so that they can be proven equal; FBDEMO_NO_AVX2=1 drops AVX2 alone and keeps SSE2.
 #pragma once
+
+// The instruction sets that fast code is written for, from the plainest up.
+enum class gfx_isa { none, sse2, avx2, neon };
 
 // True unless FBDEMO_NO_SIMD is set to a non-empty value other than "0". Read once.
 bool gfx_vector_enabled();
 // True when NEON code was compiled in, the processor has NEON and vector code is enabled.
 bool gfx_use_neon();
-// True on x86-64 when the processor has AVX2 and vector code is enabled. SSE2, part of every
-// x86-64 processor, needs no check: it is used whenever vector code is enabled.
-// FBDEMO_NO_AVX2=1 in the environment keeps the SSE2 code.
+// True on x86-64 when the processor has AVX2, vector code is enabled and FBDEMO_NO_AVX2 is
+// not set. SSE2, part of every x86-64 processor, needs no check.
 bool gfx_use_avx2();
+// The instruction set that the tables use: none when vector code is switched off or the
+// build has none, else the best one that the processor has and the environment allows.
+gfx_isa gfx_isa_chosen();
+// True when code for `isa` was compiled in and this processor can run it, whatever the
+// environment says (the tests hold every such variant to the plain reference).
+bool gfx_isa_runs(gfx_isa isa);
+// "C", "SSE2", "AVX2" or "NEON".
+const char* gfx_isa_name(gfx_isa isa);

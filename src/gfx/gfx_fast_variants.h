@@ -13,8 +13,6 @@ void gfx_clear_buffer_C(bitmap* dst, int32_t colorwithalpha);
 void gfx_set_alpha_C(bitmap* dst, int32_t alpha);
 void gfx_alfa_line_C(const int32_t* src_line, int32_t width, int32_t* dst_line);
 void gfx_bitmap_copy_scaling_with_key_C(bitmap* src, bitmap* dst);
-int32_t Fire_Effect_Math_C(bitmap* FireBuff, int32_t GenerateNewLine);
-int32_t Fire_Effect_Draw_C(bitmap* Display, bitmap* FireBuff, int32_t* ColorBuff);
 void Effect_Ring_C(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
                    int32_t colorwithalpha);
 
@@ -23,8 +21,6 @@ void gfx_clear_buffer_FAST(bitmap* dst, int32_t colorwithalpha);
 void gfx_set_alpha_FAST(bitmap* dst, int32_t alpha);
 void gfx_alfa_line_FAST(const int32_t* src_line, int32_t width, int32_t* dst_line);
 void gfx_bitmap_copy_scaling_with_key_FAST(bitmap* src, bitmap* dst);
-int32_t Fire_Effect_Math_FAST(bitmap* FireBuff, int32_t GenerateNewLine);
-int32_t Fire_Effect_Draw_FAST(bitmap* Display, bitmap* FireBuff, int32_t* ColorBuff);
 void Effect_Ring_FAST(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
                       int32_t colorwithalpha);
 

@@ -8,6 +8,12 @@
 #include "gfx_fast_variants.h"
 #include "gfx_simd_arch.h"
 
+#if defined(FBDEMO_X86)
+#include <immintrin.h>
+#elif defined(FBDEMO_NEON)
+#include <arm_neon.h>
+#endif
+
 namespace {
 
 // The record's fields are read once: a store through a pixel pointer could otherwise alias

@@ -13,6 +13,7 @@
 #include "demo_fade.h"
 #include "demo_tunnel.h"
 #include "fire_filter.h"
+#include "fire_filter_variants.h"
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 
@@ -187,19 +188,22 @@ int32_t fire_cell() {
 
 TEST(FastPaths, FireStepMatchesThePlainStep) {
     // The show's grid, and random grids in views whose stride is wider than the row.
-    for (int round = 0; round < 60; round++) {
-        const int32_t w = round == 0 ? 480 : uniform(1, 70);
-        const int32_t h = round == 0 ? 125 : uniform(0, 12);
-        // Round 1 has a stride equal to its width: the right edge reads on into the next row.
-        Canvas a = round == 1 ? tight_canvas(w, h, fire_cell) : random_canvas(w, h, fire_cell);
-        Canvas b = a;
-        const int32_t fuel = round % 2;
-        for (int step = 0; step < 3; step++) {
-            std::srand(static_cast<unsigned>(round * 7 + step));
-            Fire_Effect_Math_C(&a.view, fuel);
-            std::srand(static_cast<unsigned>(round * 7 + step));
-            Fire_Effect_Math_FAST(&b.view, fuel);
-            ASSERT_EQ(a.words, b.words) << w << "x" << h << ", step " << step;
+    for (const fire_kernels* k : fire_kernel_sets()) {
+        for (int round = 0; round < 60; round++) {
+            const int32_t w = round == 0 ? 480 : uniform(1, 70);
+            const int32_t h = round == 0 ? 125 : uniform(0, 12);
+            // Round 1 has a stride equal to its width: the right edge reads on into the next
+            // row.
+            Canvas a = round == 1 ? tight_canvas(w, h, fire_cell) : random_canvas(w, h, fire_cell);
+            Canvas b = a;
+            const int32_t fuel = round % 2;
+            for (int step = 0; step < 3; step++) {
+                std::srand(static_cast<unsigned>(round * 7 + step));
+                Fire_Effect_Math_C(&a.view, fuel);
+                std::srand(static_cast<unsigned>(round * 7 + step));
+                Fire_Effect_Math_FAST(k, &b.view, fuel);
+                ASSERT_EQ(a.words, b.words) << k->name << " " << w << "x" << h << ", step " << step;
+            }
         }
     }
 }
@@ -207,17 +211,20 @@ TEST(FastPaths, FireStepMatchesThePlainStep) {
 TEST(FastPaths, FireDrawMatchesThePlainDraw) {
     int32_t* colours = Fire_Effect_Generate_ColTable(255);
     ASSERT_NE(colours, nullptr);
-    for (int round = 0; round < 60; round++) {
-        const int32_t fw = round == 0 ? 480 : uniform(1, 60),
-                      fh = round == 0 ? 120 : uniform(1, 20);
-        const int32_t dw = round == 0 ? 1680 : uniform(0, 150),
-                      dh = round == 0 ? 1050 : uniform(0, 60);
-        Canvas fire = random_canvas(fw, fh, [] { return uniform(0, 0x3FF); });
-        Canvas a = random_canvas(dw, dh, any_pixel);
-        Canvas b = a;
-        Fire_Effect_Draw_C(&a.view, &fire.view, colours);
-        Fire_Effect_Draw_FAST(&b.view, &fire.view, colours);
-        ASSERT_EQ(a.words, b.words) << fw << "x" << fh << " -> " << dw << "x" << dh;
+    for (const fire_kernels* k : fire_kernel_sets()) {
+        for (int round = 0; round < 60; round++) {
+            const int32_t fw = round == 0 ? 480 : uniform(1, 60),
+                          fh = round == 0 ? 120 : uniform(1, 20);
+            const int32_t dw = round == 0 ? 1680 : uniform(0, 150),
+                          dh = round == 0 ? 1050 : uniform(0, 60);
+            Canvas fire = random_canvas(fw, fh, [] { return uniform(0, 0x3FF); });
+            Canvas a = random_canvas(dw, dh, any_pixel);
+            Canvas b = a;
+            Fire_Effect_Draw_C(&a.view, &fire.view, colours);
+            Fire_Effect_Draw_FAST(k, &b.view, &fire.view, colours);
+            ASSERT_EQ(a.words, b.words)
+                << k->name << " " << fw << "x" << fh << " -> " << dw << "x" << dh;
+        }
     }
     std::free(colours);
 }

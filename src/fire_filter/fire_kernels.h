@@ -1,0 +1,45 @@
+// The fire's kernels: the parts of the fast step and draw that depend on the instruction set,
+// one source file each (fire_kernels_c.cpp, fire_kernels_sse2.cpp, fire_kernels_avx2.cpp,
+// fire_kernels_neon.cpp). The table (fire_dispatch.cpp) gathers them into sets, one per
+// instruction set, and is the only place that chooses among them.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx_simd_arch.h"
+
+// One new cell of the step from its five weighted old neighbours:
+//   min(255, (128 * c1 + 128 * c3 + 256 * c4 + 1294 * c5 + 256 * c6) / 2048)
+// the division truncating toward zero; there is no lower clamp.
+inline int32_t fire_cell_value(int32_t c1, int32_t c3, int32_t c4, int32_t c5, int32_t c6) {
+    const int32_t col = (128 * c1 + 128 * c3 + 256 * c4 + 1294 * c5 + 256 * c6) / 2048;
+    return col >= 255 ? 255 : col;
+}
+
+// One set of kernels; every entry gives exactly the words of the plain code.
+struct fire_kernels {
+    const char* name;  // the instruction set: "C", "SSE2", "AVX2", "NEON"
+    // The cells of one row of the step from column 2 on, as many as the set does in whole
+    // groups, while its loads reach no further than column x_end + 2 (x_end >= 2). The
+    // caller does columns 0 and 1 and has not yet stored column 1, and row y + 1 (`below`)
+    // is still old. The cells' old left-hand neighbours are loaded before the cells are
+    // stored over them. Returns the first column not done; *old_left receives the old
+    // value of the column left of it, which has been overwritten.
+    int32_t (*step_row)(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+    // colours[x] = table[in[x] & 0xFF] for x = 0 .. n - 1.
+    void (*colour_row)(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+};
+
+// The plain kernels (fire_kernels_c.cpp): every cell one by one.
+int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+void fire_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+
+#if defined(FBDEMO_X86)
+// Four cells at a time (fire_kernels_sse2.cpp); eight at a time, then four
+// (fire_kernels_avx2.cpp, run only where the processor has AVX2).
+int32_t fire_step_row_SSE2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+int32_t fire_step_row_AVX2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+#elif defined(FBDEMO_NEON)
+// Four cells at a time (fire_kernels_neon.cpp).
+int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+#endif

@@ -1,0 +1,41 @@
+// The fire's plain kernels: the reference that every instruction set's kernels equal.
+#include <cstdint>
+
+#include "fire_kernels.h"
+
+int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left) {
+    int32_t c1 = row[1];  // still old: the caller stores column 1 afterwards
+    int32_t x = 2;
+    for (; x < x_end; x++) {
+        const int32_t old = row[x];
+        row[x] = fire_cell_value(c1, row[x + 1], below[x - 1], below[x], below[x + 1]);
+        c1 = old;
+    }
+    *old_left = c1;
+    return x;
+}
+
+// Four look-ups at a time in plain code: g++'s vectorised form of this loop, scalar loads
+// packed into vector stores, is slower.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FBDEMO_SCALAR_LOOP __attribute__((optimize("no-tree-vectorize")))
+#else
+#define FBDEMO_SCALAR_LOOP
+#endif
+FBDEMO_SCALAR_LOOP void fire_colour_row_C(const int32_t* in, int32_t n, const int32_t* table,
+                                          int32_t* colours) {
+    int32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const int32_t a = table[in[x] & 0xFF];
+        const int32_t b = table[in[x + 1] & 0xFF];
+        const int32_t c = table[in[x + 2] & 0xFF];
+        const int32_t d = table[in[x + 3] & 0xFF];
+        colours[x] = a;
+        colours[x + 1] = b;
+        colours[x + 2] = c;
+        colours[x + 3] = d;
+    }
+    for (; x < n; x++) {
+        colours[x] = table[in[x] & 0xFF];
+    }
+}
