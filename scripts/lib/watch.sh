@@ -44,24 +44,31 @@ find_font() {
     [ -r "$FONT_FILE" ] || die "font $FONT_FILE not found: install Debian's fonts-dejavu-core"
 }
 
-# make_contact_sheet OUT W H TILE_W SAMPLE_DIR SINK
+# make_contact_sheet OUT W H TILE_W SAMPLE_DIR SINK TILER
 # Puts one frame of each scene (SAMPLE_DIR/<frame>.raw, as the sink saved them) on one PNG,
-# three tiles a row, each labelled below its picture. A tile is the frame scaled to TILE_W
-# pixels wide (kept as it is when the frame is not wider), so the pictures stay exact for
-# small frames.
+# three tiles a row, each labelled below its picture. A frame no wider than TILE_W is its own
+# tile, exactly; a wider one is reduced by TILER (fbdemo-tile) to TILE_W pixels wide, each
+# tile pixel the brightest pixel of its block of the frame, so that lone points (the
+# tunnel's) stay in the tile at their own colour instead of being averaged away.
 make_contact_sheet() {
-    local out=$1 w=$2 h=$3 tile_w=$4 dir=$5 sink=$6
+    local out=$1 w=$2 h=$3 tile_w=$4 dir=$5 sink=$6 tiler=$7
     local tw=$w th=$h label_h=28
     if ((w > tile_w)); then
         tw=$tile_w
         th=$(((h * tile_w + w / 2) / w))
         ((th >= 1)) || th=1
     fi
-    local inputs=() filter="" i=0 first last sample name
+    local inputs=() filter="" i=0 first last sample name input
     while read -r first last sample name; do
         ((sample > 0)) || continue
-        inputs+=(-f rawvideo -pix_fmt bgra -s "${w}x${h}" -i "$dir/$sample.raw")
-        filter+="[$i:v]format=rgb24,scale=${tw}:${th}:flags=area,"
+        input=$dir/$sample.raw
+        if ((tw != w || th != h)); then
+            input=$dir/$sample.tile.raw
+            "$tiler" --size "$w" "$h" --tile "$tw" "$th" "$dir/$sample.raw" "$input" ||
+                die "fbdemo-tile could not reduce frame $sample"
+        fi
+        inputs+=(-f rawvideo -pix_fmt bgra -s "${tw}x${th}" -i "$input")
+        filter+="[$i:v]format=rgb24,"
         filter+="pad=${tw}:$((th + label_h)):0:0:color=0x202020,"
         filter+="drawtext=fontfile=${FONT_FILE}:fontsize=16:fontcolor=white:"
         filter+="x=8:y=${th}+(${label_h}-16)/2:text='$((i + 1)) ${name} - frame ${sample}'[t$i];"

@@ -41,6 +41,15 @@ psnr() {
         sed -n 's/.*PSNR.* average:\([^ ]*\).*/\1/p' | tail -n 1
 }
 
+# decoded_frame VIDEO N W H OUT: decoded frame N (0 = the first) of VIDEO as raw bgra at the
+# show's size W x H. The MP4 holds each pixel of the show as a block of 2 x 2: the block is
+# averaged in RGB, after decoding, as a viewer that shows the video at the show's size would.
+decoded_frame() {
+    ffmpeg -nostdin -v error -y -i "$1" \
+        -vf "select=eq(n\,$2),format=rgb24,scale=$3:$4:flags=area,format=bgra" -vsync 0 \
+        -frames:v 1 -f rawvideo -pix_fmt bgra "$5"
+}
+
 # at_least VALUE MIN: VALUE ("inf" or a number) is at least MIN.
 at_least() {
     [ "$1" = inf ] && return 0

@@ -16,17 +16,12 @@ probe() {
             printf "%s %s %s %s %s %s", v["nb_read_frames"], v["width"], v["height"],
                 v["duration"], v["pix_fmt"], v["codec_name"] }'
 }
-# frame_of VIDEO N OUT: decoded frame N (0 = the first) as raw bgra.
-frame_of() {
-    ffmpeg -nostdin -v error -y -i "$1" -vf "select=eq(n\,$2)" -vsync 0 -frames:v 1 \
-        -f rawvideo -pix_fmt bgra "$3"
-}
 # no_video_left NAME: neither the video nor a partial file of it exists.
 no_video_left() {
     [ ! -e "$1.mp4" ] && [ -z "$(find . -maxdepth 1 -name ".$1.mp4*")" ]
 }
 
-# Table of recordings that must succeed:
+# Table of recordings that must succeed (the MP4 doubles each side, odd sizes included):
 # name  width height fps frames pause_after pause delay  -> expected video frames, size
 while read -r name w h fps count after pause delay frames vw vh; do
     FAKE_FRAMES=$T/$name.raw FAKE_SIZE=$((w * h * 4)) FAKE_COUNT=$count
@@ -44,17 +39,30 @@ while read -r name w h fps count after pause delay frames vw vh; do
         awk -v d="$dur" -v w="$want_dur" 'BEGIN { exit !(d - w < 0.001 && w - d < 0.001) }'
     check "$name: H.264 yuv420p ($codec $pix)" [ "$codec $pix" = "h264 yuv420p" ]
     check "$name: the program's output is kept in $name.log" grep -q '^fake show' "$name.log"
-    frame_of "$name.mp4" "$((frames - 1))" "$name.decoded.raw"
-    if ((vw == w && vh == h)); then
-        p=$(psnr "$name.last.raw" "$name.decoded.raw" "$w" "$h")
-        check "$name: last frame PSNR $p dB >= 30" at_least "$p" 30
-    fi
+    decoded_frame "$name.mp4" "$((frames - 1))" "$w" "$h" "$name.decoded.raw"
+    p=$(psnr "$name.last.raw" "$name.decoded.raw" "$w" "$h")
+    check "$name: last frame PSNR $p dB >= 30" at_least "$p" 30
 done <<'TABLE'
-paused      64  48  10  12  5  2  0    32  64  48
-two_seconds 64  48  30  6   2  2  0    66  64  48
-slow        64  48  10  8   0  0  0.4  8   64  48
-odd_size    65  49  10  4   0  0  0    4   66  50
+paused      64  48  10  12  5  2  0    32  128 96
+two_seconds 64  48  30  6   2  2  0    66  128 96
+slow        64  48  10  8   0  0  0.4  8   128 96
+odd_size    65  49  10  4   0  0  0    4   130 98
 TABLE
+
+# --exact: lossless Matroska at the frame's own size (odd here), every frame as presented.
+FAKE_FRAMES=$T/exact.raw FAKE_SIZE=$((65 * 49 * 4)) FAKE_COUNT=5
+raw_frames "$FAKE_FRAMES" 65 49 5
+"$RECORD" --exact --output exact.mkv -D 65 49 --program "$FAKE" --run-dir run >exact.out 2>exact.err
+status=$?
+if check "exact: succeeds (status $status)" [ "$status" = 0 ]; then
+    read -r nf pw ph _ pix codec < <(probe exact.mkv)
+    check "exact: FFV1 bgra ${pw}x${ph}, $nf frames ($codec $pix)" \
+        [ "$codec $pix $pw $ph $nf" = "ffv1 bgra 65 49 5" ]
+    ffmpeg -nostdin -v error -y -i exact.mkv -f rawvideo -pix_fmt bgra exact.decoded.raw
+    check "exact: the decoded frames are the presented bytes" cmp -s exact.raw exact.decoded.raw
+else
+    cat exact.err
+fi
 
 # The failures: a message, a non-zero status and no video, whole or partial.
 raw_frames "$T/f.raw" 64 48 6
@@ -93,6 +101,8 @@ check "ffmpeg missing from PATH: leaves no video" no_video_left nopath
 # A bad option is refused before anything runs.
 "$RECORD" --output x.mp4 --fps 0 >bad.out 2>bad.err
 check "--fps 0 is refused" grep -q 'fps wants a whole number' bad.err
+"$RECORD" --exact --no-video --contact-sheet x.png >bad.out 2>bad.err
+check "--exact without a video is refused" grep -q 'exact is a kind of video' bad.err
 "$RECORD" --help | grep -q '^usage: scripts/record --output PATH'
 check "--help explains" [ "${PIPESTATUS[0]}" = 0 ]
 finish

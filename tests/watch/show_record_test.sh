@@ -33,23 +33,15 @@ check "the pauses follow frames 15 and 1467" \
     grep -qz 'pause of 2 s after frame 15 .*pause of 2 s after frame 1467 ' record.err
 check "the status lines are in show.log" grep -q 'Loading graphics' show.log
 
-# Decoded frames against the presented ones. In yuv420p (the raw frame converted as the
-# recording converts it) only H.264's loss remains: measured 44 dB (fire) and 46 dB
-# (tunnel), while the neighbouring frames score 32 and 37 dB. In RGB the fire keeps 36 dB.
+# Decoded frames against the presented ones, in RGB at the show's size (each 2 x 2 block of
+# the MP4 averaged): measured 41.9 dB (fire) and 44.0 dB (tunnel); before the MP4 was
+# doubled, the tunnel's lone points lost their colour and the tunnel scored 26 dB.
 for n in "$fire" "$tunnel"; do
     i=$(video_index "$n")
-    ffmpeg -nostdin -v error -y -i show.mp4 -vf "select=eq(n\,$i)" -vsync 0 -frames:v 1 \
-        -f rawvideo -pix_fmt yuv420p "d$n.yuv"
-    p=$(ffmpeg -nostdin -v info -f rawvideo -pix_fmt bgra -s ${W}x$H -i "f$n.raw" \
-        -f rawvideo -pix_fmt yuv420p -s ${W}x$H -i "d$n.yuv" \
-        -lavfi "[0:v]scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[a];[a][1:v]psnr" \
-        -f null - 2>&1 | sed -n 's/.*PSNR.* average:\([^ ]*\).*/\1/p' | tail -n 1)
-    check "show frame $n = video frame $i, yuv420p PSNR $p dB >= 40" at_least "$p" 40
+    decoded_frame show.mp4 "$i" $W $H "d$n.raw"
+    p=$(psnr "f$n.raw" "d$n.raw" $W $H)
+    check "show frame $n = video frame $i, PSNR $p dB >= 38" at_least "$p" 38
 done
-ffmpeg -nostdin -v error -y -i show.mp4 -vf "select=eq(n\,$(video_index $fire))" -vsync 0 \
-    -frames:v 1 -f rawvideo -pix_fmt bgra "d$fire.raw"
-p=$(psnr "f$fire.raw" "d$fire.raw" $W $H)
-check "fire frame in RGB: PSNR $p dB >= 33" at_least "$p" 33
 
 # The contact sheet: 3 x 2 tiles of 320 x 200 with a 28-pixel label strip under each.
 read -r sw sh < <(ffprobe -v error -show_entries stream=width,height -of csv=p=0 sheet.png | tr ',' ' ')
