@@ -5,6 +5,7 @@
 #include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
+#include "gfx_memory.h"
 
 namespace {
 bitmap* new_record() {
@@ -21,6 +22,10 @@ bitmap* gfx_create_buffer(int32_t x, int32_t y) {
     // The word count of two positive 32-bit sizes always fits 64 bits; times four it may not.
     const int64_t words = static_cast<int64_t>(x) * y;
     if (words > INT32_MAX / 4) {
+        return nullptr;
+    }
+    // More than the system has available fails as an exhausted heap would (gfx_memory.h).
+    if (!gfx_memory_at_hand(static_cast<uint64_t>(words) * 4)) {
         return nullptr;
     }
     bitmap* b = new_record();

@@ -15,13 +15,26 @@
 //   "bmp header incomplete"      the file is shorter than the two headers (54 bytes)
 //   "bmp size not supported"     width or height is 0 or negative (top-down files included)
 //   "bmp size too large"         height * width * 4 does not fit a signed 32-bit value
-//   "buffer allocation failed"   the pixel buffer could not be had
-// The size refusals come right after the height and width lines, before the buffer-size
-// lines, since those would show a product that does not exist.
+//   "bmp size larger than the file"
+//                                the header promises far more pixels than the file holds:
+//                                a pixel array (rows times padded row bytes) of more than
+//                                16 MiB and more than eight times the bytes after the offset
+//   "buffer allocation failed"   the pixel buffer could not be had, or it is larger than the
+//                                memory the system reports as available (gfx_memory.h)
+// The two size refusals come right after the height and width lines, before the buffer-size
+// lines, since those would show a product that does not exist; the last two come after them.
+// So a 54-byte file cannot make the loader set aside and fill gigabytes, while a picture that
+// is merely cut short still loads: what the file lacks reads as white (0xFF bytes), the rest
+// of the picture filled at once when the file ends. The bytes a file holds are the size of a
+// regular file past the offset; a pipe or a device, which cannot be positioned or measured,
+// holds none.
 //
 // A loaded picture's color_key and color_key_in_use describe how it was loaded: keyed, they
 // are the key and 1; unkeyed, COLORKEY_NOT_IN_USE and 0 (a key with a non-zero top byte,
 // which gfx_bitmap_copy_scaling never matches, so every pixel of such a picture is copied).
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +42,14 @@
 #include <memory>
 
 #include "gfx_lib.h"
+#include "gfx_memory.h"
 
 namespace {
+
+// A header may promise at most this many bytes of pixel array beyond what its file could
+// hold eight times over: files that are cut short, even badly, still load up to this size.
+constexpr int64_t kPromiseFloor = int64_t{16} << 20;
+constexpr int64_t kPromiseFactor = 8;
 
 struct free_deleter {
     void operator()(void* p) const { std::free(p); }
@@ -51,6 +70,7 @@ heap_ptr<T> obtain() {
 class byte_reader {
   public:
     byte_reader(FILE* f, bool reachable) : f_(f), at_end_(!reachable) {}
+    bool ended() const { return at_end_; }
     uint32_t next() {
         if (at_end_) {
             return 0xFF;
@@ -78,6 +98,22 @@ bool seek_to(FILE* f, uint32_t offset) {
         }
     }
     return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+// The bytes a file holds after the pixel offset, or -1 when that cannot be known (a size that
+// does not fit the system's off_t): such a file counts as holding everything.
+int64_t bytes_after(FILE* f, uint32_t offset, bool reachable) {
+    if (!reachable) {
+        return 0;
+    }
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0) {
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return 0;
+    }
+    return std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - offset);
 }
 
 }  // namespace
@@ -132,34 +168,55 @@ bitmap* gfx_load_bitmap(const char* FileName, int32_t alpha, int32_t colorkey) {
     std::printf("buffer size:   0x%x\n", static_cast<unsigned>(buffer_size));
     std::printf("buffer size:     %i\n", buffer_size);
 
-    auto* pixels = static_cast<int32_t*>(std::malloc(static_cast<size_t>(buffer_size)));
+    const int32_t padding = (4 - (width * 3) % 4) % 4;
+    const int64_t promised =
+        static_cast<int64_t>(height) * (static_cast<int64_t>(width) * 3 + padding);
+    const int64_t held = bytes_after(file.get(), bmp.offset, reachable);
+    if (held >= 0 && promised > kPromiseFloor && promised > kPromiseFactor * held) {
+        std::puts("bmp size larger than the file");
+        return nullptr;
+    }
+
+    int32_t* pixels = nullptr;
+    if (gfx_memory_at_hand(static_cast<uint64_t>(buffer_size))) {
+        pixels = static_cast<int32_t*>(std::malloc(static_cast<size_t>(buffer_size)));
+    }
     if (pixels == nullptr) {
         std::puts("buffer allocation failed");
         return nullptr;
     }
 
-    // Rows lie bottom-up: file row r is picture row height - 1 - r. Each stored pixel is
-    // blue, green, red; each row is padded to a multiple of 4 bytes.
     const bool keyed = colorkey != COLORKEY_NOT_IN_USE;
     const uint32_t fixed_alpha = (static_cast<uint32_t>(alpha) & 0xFFu) << 24;
-    const int32_t padding = (4 - (width * 3) % 4) % 4;
+    const auto to_word = [&](uint32_t colour) {
+        if (!keyed) {
+            return static_cast<int32_t>(colour | fixed_alpha);
+        }
+        if (static_cast<int32_t>(colour) == colorkey) {
+            return static_cast<int32_t>(colour);
+        }
+        return static_cast<int32_t>(colour | 0xFF000000u);
+    };
+
+    // Rows lie bottom-up: file row r is picture row height - 1 - r. Each stored pixel is
+    // blue, green, red; each row is padded to a multiple of 4 bytes. Once the file has ended
+    // every byte left reads as 0xFF: the rest of this row and the rows above it are white.
     byte_reader in(file.get(), reachable);
     for (int32_t r = 0; r < height; r++) {
-        int32_t* row = pixels + static_cast<intptr_t>(height - 1 - r) * width;
-        for (int32_t x = 0; x < width; x++) {
+        const int32_t y = height - 1 - r;
+        int32_t* row = pixels + static_cast<intptr_t>(y) * width;
+        int32_t x = 0;
+        for (; x < width && !in.ended(); x++) {
             const uint32_t blue = in.next();
             const uint32_t green = in.next();
             const uint32_t red = in.next();
-            const uint32_t colour = (red << 16) | (green << 8) | blue;
-            uint32_t word;
-            if (!keyed) {
-                word = colour | fixed_alpha;
-            } else if (static_cast<int32_t>(colour) == colorkey) {
-                word = colour;
-            } else {
-                word = colour | 0xFF000000u;
-            }
-            row[x] = static_cast<int32_t>(word);
+            row[x] = to_word((red << 16) | (green << 8) | blue);
+        }
+        if (in.ended()) {
+            const int32_t white = to_word(0x00FFFFFFu);
+            std::fill(row + x, row + width, white);
+            std::fill(pixels, row, white);
+            break;
         }
         for (int32_t i = 0; i < padding; i++) {
             in.next();

@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "demo.h"
 #include "fire_filter.h"
@@ -26,6 +29,20 @@ void pause_seconds(unsigned int seconds) {
     while (seconds > 0) {
         seconds = sleep(seconds);
     }
+}
+
+// After a picture failed to load: when it could not even be opened (the loader then prints
+// only its name), one plain line says where it was looked for and why it could not be had.
+// A picture that opened but was refused has had its reason printed by the loader.
+void say_where_missing(const char* name) {
+    if (FILE* f = std::fopen(name, "rb")) {
+        std::fclose(f);
+        return;
+    }
+    const int error = errno;
+    char cwd[PATH_MAX];
+    const char* where = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
+    std::printf("%s: cannot open it in %s: %s\n", name, where, std::strerror(error));
 }
 
 // Fade in, hold the picture for 2 seconds, fade out to black.
@@ -51,6 +68,7 @@ bool Show_Sequence(bitmap* Frame_bitmap, FILE* Frame_Buffer, bitmap** Welcome_bi
     *Ending_bitmap = gfx_load_bitmap("Ending.bmp", 255, COLORKEY_NOT_IN_USE);
     *Tiles_bitmap = gfx_load_bitmap("Tiles_1.bmp", 255, COLORKEY);
     if (*Tiles_bitmap == nullptr) {
+        say_where_missing("Tiles_1.bmp");
         std::puts("Loading graphics [ " RED "FAILED" RESET " ]");
         return false;
     }

@@ -78,7 +78,7 @@ TEST_P(CommandLine, PrintsTheResolutionAndStartsUp) {
     }
     expected += fbtest::startup_lines(Prologue::Missing);
     if (c.frame_created) {
-        const auto show = fbtest::show_outcome_without_pictures();
+        const auto show = fbtest::show_outcome_without_pictures(d.dir.path());
         expected += show.out;
         EXPECT_EQ(r.exit_code, show.exit_code);
     } else {

@@ -1,6 +1,8 @@
 // fbdemo-fbmode on paths that are no frame buffer: a plain message and status 1, never a
-// crash. Its verdict on real modes is tested on made-up modes (unit) and on the emulated board.
+// crash and never a wait. Its verdict on real modes is tested on made-up modes (unit) and on the
+// emulated board.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -11,12 +13,24 @@ TEST(FbModeTool, RefusesWhatIsNoFrameBuffer) {
     const std::string plain = dir.file("plain");
     fbtest::write_file(plain, std::string(64, 'x'));
     const std::string missing = dir.file("missing");
+    // Regression: a FIFO without a writer once made the tool wait for one forever.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         fbtest::Env env;
         std::string out;
     } cases[] = {
-        {{plain}, {}, plain + ": not a frame-buffer device: Inappropriate ioctl for device\n"},
+        {{plain},
+         {},
+         plain + ": not a frame-buffer device: a regular file, not a character device\n"},
+        {{fifo}, {}, fifo + ": not a frame-buffer device: a FIFO, not a character device\n"},
+        {{dir.path()},
+         {},
+         dir.path() + ": not a frame-buffer device: a directory, not a character device\n"},
+        {{"/dev/null"},
+         {},
+         "/dev/null: not a frame-buffer device: Inappropriate ioctl for device\n"},
         {{missing}, {}, missing + ": cannot open: No such file or directory\n"},
         {{}, {{"FRAMEBUFFER", missing}}, missing + ": cannot open: No such file or directory\n"},
     };

@@ -3,10 +3,14 @@
 // checked at once for its frame count, its exact output, the console bytes and the frames
 // that the show fixes; the full-size, the 800 x 600 and the 800 x 480 runs are compared, frame
 // by frame, with the golden record of frame hashes in tests/golden/.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -311,6 +315,39 @@ INSTANTIATE_TEST_SUITE_P(
                     PartialShowCase{"WelcomeOnly64x64", {true, false, true}, 64, 64},
                     PartialShowCase{"EndingOnly640x480", {false, true, true}, 640, 480}),
     [](const testing::TestParamInfo<PartialShowCase>& info) { return info.param.name; });
+
+// Standard output a pipe: each status line arrives when it is printed. The frame buffer is a
+// FIFO: without a reader the show hangs opening it, with a reader that never reads it hangs
+// on its first frame. Killed there, it has left every line it printed in the pipe.
+TEST(Show, StatusLinesReachAPipeAsTheyArePrinted) {
+    struct row {
+        const char* what;
+        bool reader;
+        std::string last_line;
+    };
+    for (const row& c : {
+             row{"opening the frame buffer", false, "fopen /dev/tty1 [\033[32mPASS\033[0m]\n"},
+             row{"presenting the first frame", true,
+                 "Loading graphics [ \033[32mCOMPLETE\033[0m ]\n"},
+         }) {
+        DemoDir d;
+        stage(d, {true, true, true});
+        ASSERT_EQ(mkfifo(d.framebuffer().c_str(), 0600), 0);
+        const int idle_reader =
+            c.reader ? open(d.framebuffer().c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        const std::vector<std::string> args = {"-D", "800", "600"};
+        const std::string whole = expected_output(d, args, 800, 600);
+        const std::string expected = whole.substr(0, whole.find(c.last_line) + c.last_line.size());
+        const auto r = fbtest::run_program_until(
+            FBDEMO_BIN, args, d.dir.path(),
+            {{"FRAMEBUFFER", d.framebuffer()}, {"FBDEMO_CONSOLE", d.console()}}, c.last_line, 60);
+        if (idle_reader >= 0) {
+            close(idle_reader);
+        }
+        EXPECT_EQ(r.signal, SIGKILL) << c.what;
+        EXPECT_EQ(r.out, expected) << c.what;
+    }
+}
 
 // Without the tile picture the show ends after the FAILED line, before a single frame.
 TEST(Show, WithoutTilesEndsBeforeTheFirstFrame) {

@@ -26,8 +26,9 @@ namespace {
 using fbtest::DemoDir;
 using fbtest::Prologue;
 
-std::string normal_run(Prologue prologue) {
-    return fbtest::startup_lines(prologue) + fbtest::show_outcome_without_pictures().out;
+std::string normal_run(const DemoDir& d, Prologue prologue) {
+    return fbtest::startup_lines(prologue) +
+           fbtest::show_outcome_without_pictures(d.dir.path()).out;
 }
 
 TEST(Devices, ConsoleThatCannotBeOpenedEndsBeforeTheFrameBuffer) {
@@ -55,7 +56,7 @@ TEST(Devices, FrameBufferThatCannotBeOpenedClosesTheConsoleUntouched) {
 TEST(Devices, FrameBufferThatFailsEveryWriteStillEndsNormally) {
     DemoDir d;
     const auto r = fbtest::run_fbdemo(d, {"-D", "64", "48"}, {{"FRAMEBUFFER", "/dev/full"}});
-    const auto show = fbtest::show_outcome_without_pictures();
+    const auto show = fbtest::show_outcome_without_pictures(d.dir.path());
     EXPECT_EQ(r.out, fbtest::resolution_line(64, 48) + fbtest::startup_lines(Prologue::Missing) +
                          show.out);
     EXPECT_EQ(r.err, "");
@@ -79,7 +80,7 @@ TEST(Devices, ConsoleCanBeAFifo) {
         got.append(buf, static_cast<size_t>(n));
     }
     close(reader);
-    EXPECT_EQ(r.out, normal_run(Prologue::Present));
+    EXPECT_EQ(r.out, normal_run(d, Prologue::Present));
     EXPECT_EQ(got, "through a pipe\n" + fbtest::kConsoleReconf);
 }
 
@@ -103,7 +104,7 @@ TEST(Devices, ConsoleCanBeAPty) {
     fbtest::write_file(d.dir.file("Prologue.txt"), "on a terminal\n%s\n");
 
     const auto r = fbtest::run_fbdemo(d, {}, {{"FBDEMO_CONSOLE", slave_path}});
-    EXPECT_EQ(r.out, normal_run(Prologue::Present));
+    EXPECT_EQ(r.out, normal_run(d, Prologue::Present));
     const std::string want = "on a terminal\n%s\n" + fbtest::kConsoleReconf;
     std::string got;
     char buf[4096];
@@ -171,7 +172,7 @@ TEST_P(PrologueCopy, ReachesTheConsoleByteForByte) {
     DemoDir d;
     fbtest::write_file(d.dir.file("Prologue.txt"), GetParam().text);
     const auto r = fbtest::run_fbdemo(d, {});
-    EXPECT_EQ(r.out, normal_run(Prologue::Present));
+    EXPECT_EQ(r.out, normal_run(d, Prologue::Present));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(fbtest::read_file(d.console()), GetParam().text + fbtest::kConsoleReconf);
 }
@@ -196,9 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrologueCopy, MissingFileIsReportedAndStartUpGoesOn) {
     DemoDir d;
     const auto r = fbtest::run_fbdemo(d, {});
-    EXPECT_EQ(r.out, normal_run(Prologue::Missing));
+    EXPECT_EQ(r.out, normal_run(d, Prologue::Missing));
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, fbtest::show_outcome_without_pictures().exit_code);
+    EXPECT_EQ(r.exit_code, fbtest::show_outcome_without_pictures(d.dir.path()).exit_code);
     EXPECT_EQ(fbtest::read_file(d.console()), fbtest::kConsoleReconf);
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -92,17 +93,17 @@ std::string loading_lines(const std::string& dir) {
     s += loader_lines(dir, "Ending.bmp");
     s += loader_lines(dir, "Tiles_1.bmp");
     const bool tiles = std::ifstream(dir + "/Tiles_1.bmp").good();
+    if (!tiles) {
+        s += "Tiles_1.bmp: cannot open it in " + std::filesystem::canonical(dir).string() +
+             ": No such file or directory\n";
+    }
     s += "Loading graphics [ " + (tiles ? verdict(kGreen, "COMPLETE") : verdict(kRed, "FAILED")) +
          " ]\n";
     return s;
 }
 
-ShowOutcome show_outcome_without_pictures() {
-    return {
-        "Loading graphics [ ONGOING ]\rFile Welcome.bmp\nFile Ending.bmp\nFile Tiles_1.bmp\n"
-        "Loading graphics [ " +
-            verdict(kRed, "FAILED") + " ]\n",
-        1};
+ShowOutcome show_outcome_without_pictures(const std::string& dir) {
+    return {loading_lines(dir), 1};
 }
 
 RunResult run_fbdemo(const DemoDir& d, const std::vector<std::string>& args, const Env& env) {

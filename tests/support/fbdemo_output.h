@@ -36,17 +36,18 @@ std::string frame_bitmap_fail_line();
 // alone when the file cannot be opened, else the header lines read from the file itself.
 std::string loader_lines(const std::string& dir, const std::string& name);
 // The show's loading lines for the pictures in dir: the ONGOING line, the loader's lines for
-// "Welcome.bmp", "Ending.bmp" and "Tiles_1.bmp", then COMPLETE, or FAILED without the tiles.
+// "Welcome.bmp", "Ending.bmp" and "Tiles_1.bmp", then COMPLETE, or without the tiles the line
+// that says where they were missing and FAILED.
 std::string loading_lines(const std::string& dir);
 
 // What the program prints after a successful start-up and the exit status it then ends with,
-// in a working directory without pictures: the loading lines end with FAILED, the show
+// in the working directory dir without pictures: the loading lines end with FAILED, the show
 // presents no frame and the program ends with status 1.
 struct ShowOutcome {
     std::string out;
     int exit_code;
 };
-ShowOutcome show_outcome_without_pictures();
+ShowOutcome show_outcome_without_pictures(const std::string& dir);
 
 // A temporary working directory with the frame buffer and the console as files "fb0" and
 // "tty1" in it, so that the program never touches this machine's devices.

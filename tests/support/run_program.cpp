@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -47,10 +48,9 @@ bool is_arm_program(const std::string& path) {
            (head[18] | (head[19] << 8)) == 40;
 }
 
-}  // namespace
-
-RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
-                      const std::string& cwd, const Env& env, const std::string& stdin_data) {
+RunResult run(const std::string& bin, const std::vector<std::string>& args, const std::string& cwd,
+              const Env& env, const std::string& stdin_data, const std::string& kill_once_printed,
+              int give_up_seconds) {
     const std::vector<std::string> emulator =
         is_arm_program(bin) ? emulator_prefix() : std::vector<std::string>{};
     int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -109,8 +109,16 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
         in_fd = -1;
     }
     bool out_open = true, err_open = true;
+    bool killed = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(give_up_seconds);
     char buf[65536];
     while (out_open || err_open) {
+        if (!kill_once_printed.empty() && !killed &&
+            (r.out.find(kill_once_printed) != std::string::npos ||
+             std::chrono::steady_clock::now() > give_up)) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
         pollfd fds[3];
         int n = 0;
         int out_i = -1, err_i = -1, in_i = -1;
@@ -126,7 +134,7 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
             fds[n] = {in_fd, POLLOUT, 0};
             in_i = n++;
         }
-        if (poll(fds, n, -1) < 0) {
+        if (poll(fds, n, kill_once_printed.empty() || killed ? -1 : 100) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -169,6 +177,19 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
         r.signal = WTERMSIG(status);
     }
     return r;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
+                      const std::string& cwd, const Env& env, const std::string& stdin_data) {
+    return run(bin, args, cwd, env, stdin_data, "", 0);
+}
+
+RunResult run_program_until(const std::string& bin, const std::vector<std::string>& args,
+                            const std::string& cwd, const Env& env,
+                            const std::string& kill_once_printed, int give_up_seconds) {
+    return run(bin, args, cwd, env, "", kill_once_printed, give_up_seconds);
 }
 
 }  // namespace fbtest

@@ -50,4 +50,11 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
                       const std::string& cwd, const Env& env = {},
                       const std::string& stdin_data = "");
 
+// The same, but the program is killed (SIGKILL) as soon as its standard output holds
+// `kill_once_printed`, or after `give_up_seconds` if it never does; what it printed until
+// then is all the result holds.
+RunResult run_program_until(const std::string& bin, const std::vector<std::string>& args,
+                            const std::string& cwd, const Env& env,
+                            const std::string& kill_once_printed, int give_up_seconds);
+
 }  // namespace fbtest

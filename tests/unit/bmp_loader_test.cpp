@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "fake_meminfo.h"
 #include "gfx_lib.h"
 #include "stdout_capture.h"
 #include "test_support.h"
@@ -257,6 +258,79 @@ TEST(BmpLoader, RefusesFilesItCannotUseAndReleasesEverything) {
         EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.what << ":\n" << r.out;
         EXPECT_EQ(r.out.find("buffer size"), std::string::npos) << c.what;
         EXPECT_EQ(open_descriptors(), fds) << c.what << ": the file was left open";
+    }
+}
+
+// Headers of `width` x `height` followed by `held` bytes of pixel array, all 0 (black).
+std::string promising(int32_t width, int32_t height, size_t held) {
+    return headers(width, height) + std::string(held, '\0');
+}
+
+// A header may not promise a pixel array of more than 16 MiB that is more than eight times
+// what its file holds; below either bound a file cut short loads, the rest of it white.
+TEST(BmpLoader, RefusesHeadersThatPromiseFarMoreThanTheFileHolds) {
+    struct row {
+        const char* what;
+        std::string file;
+        bool refused;
+    };
+    // Rows of 4 pixels are 12 bytes: 1398102 of them are 16 MiB and 8 bytes.
+    const size_t just_over = 1398102 * 12;
+    const std::vector<row> rows = {
+        // Regression: 54 bytes once made the loader set aside and fill 2.1 GB, byte by byte.
+        {"54 bytes declaring 23170 x 23170", headers(23170, 23170), true},
+        {"2 MB of an 18 MB array", promising(3000, 2000, 2000000), true},
+        {"an eighth of just over 16 MiB", promising(4, 1398102, just_over / 8), false},
+        {"a byte less than that", promising(4, 1398102, just_over / 8 - 1), true},
+        {"16 MiB exactly, with nothing", promising(4, 1398101, 0), false},
+        {"a third of an array over 16 MiB", promising(2400, 2400, 2400 * 7200 / 3), false},
+    };
+    for (const row& c : rows) {
+        loaded r;
+        load(r, c.file, 0xFF, COLORKEY_NOT_IN_USE);
+        EXPECT_EQ(r.b == nullptr, c.refused) << c.what;
+        const std::string line = "bmp size larger than the file\n";
+        EXPECT_EQ(r.out.find(line) != std::string::npos, c.refused) << c.what << ":\n" << r.out;
+        if (c.refused) {
+            // The line ends the output and follows the buffer-size lines: nothing allocated.
+            ASSERT_GE(r.out.size(), line.size());
+            EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line) << c.what;
+            EXPECT_NE(r.out.find("buffer size:     "), std::string::npos) << c.what;
+        }
+    }
+}
+
+TEST(BmpLoader, AFileCutShortAtAThirdOfItsRowsLoadsTheRestWhite) {
+    // 7 pixels a row (21 bytes + 3 of padding), 9 rows; the file holds the bottom 3 rows and
+    // one pixel of the fourth.
+    const int32_t w = 7, h = 9;
+    for (const int32_t key : {COLORKEY, COLORKEY_NOT_IN_USE}) {
+        loaded r;
+        load(r, promising(w, h, 3 * 24 + 3), 0x80, key);
+        ASSERT_NE(r.b, nullptr);
+        const uint32_t black = key == COLORKEY ? 0xFF000000u : 0x80000000u;
+        const uint32_t white = key == COLORKEY ? 0x00FFFFFFu : 0x80FFFFFFu;
+        for (int32_t y = 0; y < h; y++) {
+            for (int32_t x = 0; x < w; x++) {
+                const bool stored = y >= h - 3 || (y == h - 4 && x == 0);
+                EXPECT_EQ(px(r.b, x, y), stored ? black : white) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(BmpLoader, APictureLargerThanTheAvailableMemoryIsABufferAllocationFailure) {
+    // 800 x 600 words are 1920000 bytes: 1875 KiB exactly.
+    const std::string file = promising(800, 600, 800 * 600 * 3);
+    for (const uint64_t kib : {uint64_t{1874}, uint64_t{1875}}) {
+        auto memory = fbtest::FakeMeminfo::available_kib(kib);
+        loaded r;
+        load(r, file, 0xFF, COLORKEY);
+        EXPECT_EQ(r.b == nullptr, kib < 1875) << kib << " KiB";
+        const std::string tail = "buffer size:     1920000\nbuffer allocation failed\n";
+        EXPECT_EQ(r.out.size() >= tail.size() && r.out.substr(r.out.size() - tail.size()) == tail,
+                  kib < 1875)
+            << r.out;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,29 @@
 #include "devices.h"
 #include "fb_mode.h"
 
+namespace {
+
+const char* file_kind(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return "a regular file";
+    }
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    return "something else";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc > 2 ||
         (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
@@ -23,9 +47,23 @@ int main(int argc, char** argv) {
         return argc > 2 ? 1 : 0;
     }
     const char* path = argc == 2 ? argv[1] : fbdemo_framebuffer_path();
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO would otherwise wait for a writer, and a device for whatever
+    // its driver waits on. Only a character device can be a frame buffer.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         std::printf("%s: cannot open: %s\n", path, std::strerror(errno));
+        return 1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        std::printf("%s: cannot read what it is: %s\n", path, std::strerror(errno));
+        close(fd);
+        return 1;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        std::printf("%s: not a frame-buffer device: %s, not a character device\n", path,
+                    file_kind(st.st_mode));
+        close(fd);
         return 1;
     }
     fb_var_screeninfo var{};

@@ -30,11 +30,13 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gfx_memory.h"
 #include "show_scenes.h"
 
 namespace {
@@ -372,11 +374,48 @@ ReadResult read_frames(int fd, const Options& o, FrameQueue& queue) {
     return r;
 }
 
+// Every allocation that fails, wherever it happens, ends the sink with a plain message.
+void out_of_memory() {
+    static const char message[] = "fbdemo-sink: out of memory\n";
+    const ssize_t ignored = ::write(STDERR_FILENO, message, sizeof message - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+// The frames the sink may hold at once: up to about 512 MiB of them (at least 4) waiting for
+// the encoder, and three more (being read, waiting for the gap after it, being written), all
+// within the memory the system has available. Too little memory for one waiting frame and
+// the other three ends the sink before it reads anything.
+size_t queue_frames(const Options& o) {
+    const uint64_t frame_bytes =
+        static_cast<uint64_t>(o.width) * static_cast<uint64_t>(o.height) * 4;
+    const std::string size = "a frame of " + std::to_string(o.width) + " x " +
+                             std::to_string(o.height) + " is " + std::to_string(frame_bytes) +
+                             " bytes";
+    if (frame_bytes * 4 > SIZE_MAX) {
+        die(size + ", too large for this machine's address space");
+    }
+    const size_t wanted =
+        static_cast<size_t>(std::max<uint64_t>(4, (uint64_t{512} << 20) / frame_bytes));
+    const std::optional<uint64_t> available = gfx_memory_available();
+    if (!available) {
+        return wanted;
+    }
+    const uint64_t fit = *available / frame_bytes;
+    if (fit < 4) {
+        die(size + "; the sink needs room for 4 and the system has " + std::to_string(*available) +
+            " bytes available");
+    }
+    return static_cast<size_t>(std::min<uint64_t>(wanted, fit - 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_new_handler(out_of_memory);
     std::signal(SIGPIPE, SIG_IGN);
     const Options o = parse_args(argc, argv);
+    const size_t frames_at_once = queue_frames(o);
 
     int fd = STDIN_FILENO;
     if (o.input != "-") {
@@ -386,9 +425,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Room for about 512 MiB of frames, at least 4, so a slow encoder start costs no timing.
-    const size_t frame_bytes = static_cast<size_t>(o.width) * static_cast<size_t>(o.height) * 4;
-    FrameQueue queue(std::max<size_t>(4, (size_t{512} << 20) / frame_bytes));
+    // Room for frames, so a slow encoder start costs no timing.
+    FrameQueue queue(frames_at_once);
 
     ReadResult result;
     std::thread reader([&] {
