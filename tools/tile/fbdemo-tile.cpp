@@ -12,6 +12,7 @@
 // Exit status: 0 written, 1 bad arguments, input or output (with a message on stderr).
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +36,10 @@ const char* const kUsage =
 }
 
 long size_arg(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || v < 1 || v > 65535) {
+    long v = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, v);
+    if (error != std::errc() || stop != end || v < 1 || v > 65535) {
         die(std::string("a size wants a whole number from 1 to 65535, not '") + text + "'");
     }
     return v;
