@@ -9,25 +9,39 @@
 
 #include "fire_filter_variants.h"
 
+// White fades to yellow (blue falls), yellow to red (green falls), red to black (red falls),
+// each channel by 3 per index; the last range has 86 entries and ends at 0.
+int32_t fire_ramp_colour(uint32_t i, uint32_t top) {
+    uint32_t r = 255, g = 255, b = 0;
+    if (i < 85) {
+        b = 255 - 3 * i;
+    } else if (i < 170) {
+        g = 510 - 3 * i;
+    } else {
+        r = 765 - 3 * i;
+        g = 0;
+    }
+    return static_cast<int32_t>(top | (r << 16) | (g << 8) | b);
+}
+
+bool fire_table_is_ramp(const int32_t* table) {
+    const uint32_t top = static_cast<uint32_t>(table[0]) & 0xFF000000u;
+    for (uint32_t i = 0; i < 256; i++) {
+        if (table[i] != fire_ramp_colour(i, top)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int32_t* Fire_Effect_Generate_ColTable(int32_t alpha) {
     auto* table = static_cast<int32_t*>(std::malloc(256 * sizeof(int32_t)));
     if (table == nullptr) {
         return nullptr;
     }
     const uint32_t top = (static_cast<uint32_t>(alpha) & 0xFFu) << 24;
-    // White fades to yellow (blue falls), yellow to red (green falls), red to black (red
-    // falls), each channel by 3 per index; the last range has 86 entries and ends at 0.
     for (uint32_t i = 0; i < 256; i++) {
-        uint32_t r = 255, g = 255, b = 0;
-        if (i < 85) {
-            b = 255 - 3 * i;
-        } else if (i < 170) {
-            g = 510 - 3 * i;
-        } else {
-            r = 765 - 3 * i;
-            g = 0;
-        }
-        table[i] = static_cast<int32_t>(top | (r << 16) | (g << 8) | b);
+        table[i] = fire_ramp_colour(i, top);
     }
     return table;
 }

@@ -11,8 +11,10 @@
 //
 // The draw colours each fire row that is shown once (one table look-up per fire cell), then
 // stretches that colour row over the display row; display rows that show the same fire row
-// are copies of it. The display is drawn from the bottom row up, so that the rows at its top,
-// which the present reads first, are the ones still in cache.
+// are copies of it. With the fire's own colour table the colours are worked out instead, and
+// a set that can draws the display rows of one fire row straight from the cells. The display
+// is drawn from the bottom row up, so that the rows at its top, which the present reads
+// first, are the ones still in cache.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -90,14 +92,31 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
     int32_t colours[most_cells];
     gfx_stretch_plan plan;
     gfx_stretch_plan_init(&plan, shown, DW, dx, pixels);
-    const auto colour_row = k->colour_row;
+    const bool ramp = fire_table_is_ramp(ColorBuff);
     // Bottom row first: the present that follows reads the frame from the top, and finds the
     // rows written last still in the nearest cache. y * dy < DH * dy <= FH * 1024 < 2^31.
+    const auto fire_row_of = [dy](int32_t y) {
+        return static_cast<int32_t>((static_cast<uint32_t>(y) * static_cast<uint32_t>(dy)) >> 10);
+    };
+    if (ramp && k->ramp_rows != nullptr && plan.groups > 0) {
+        // Each run of display rows that show one fire row is drawn in one call.
+        for (int32_t y = DH - 1; y >= 0;) {
+            const int32_t fire_row = fire_row_of(y);
+            int32_t first = y;
+            while (first > 0 && fire_row_of(first - 1) == fire_row) {
+                first--;
+            }
+            k->ramp_rows(&plan, FireBuff->pBitmap + fire_row * FS, ColorBuff, pixels + first * DS,
+                         DS, y - first + 1);
+            y = first - 1;
+        }
+        return 1;
+    }
+    const auto colour_row = ramp ? k->ramp_colour_row : k->colour_row;
     int32_t drawn_fire_row = -1;
     for (int32_t y = DH - 1; y >= 0; y--) {
         int32_t* out = pixels + y * DS;
-        const auto fire_row =
-            static_cast<int32_t>((static_cast<uint32_t>(y) * static_cast<uint32_t>(dy)) >> 10);
+        const int32_t fire_row = fire_row_of(y);
         if (fire_row == drawn_fire_row) {
             std::memcpy(out, out + DS, static_cast<size_t>(DW) * sizeof(int32_t));
             continue;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "gfx_fast_variants.h"
 #include "gfx_simd_arch.h"
 
 // One new cell of the step from its five weighted old neighbours:
@@ -15,6 +16,13 @@ inline int32_t fire_cell_value(int32_t c1, int32_t c3, int32_t c4, int32_t c5, i
     const int32_t col = (128 * c1 + 128 * c3 + 256 * c4 + 1294 * c5 + 256 * c6) / 2048;
     return col >= 255 ? 255 : col;
 }
+
+// Entry i of the fire's own colour table (Fire_Effect_Generate_ColTable), under the alpha byte
+// `top` (already in place, 0xAA000000).
+int32_t fire_ramp_colour(uint32_t i, uint32_t top);
+// Whether a colour table holds exactly the fire's own colours, under the alpha byte of its
+// entry 0: the kernels may then work the colours out instead of looking them up.
+bool fire_table_is_ramp(const int32_t* table);
 
 // One set of kernels; every entry gives exactly the words of the plain code.
 struct fire_kernels {
@@ -28,18 +36,32 @@ struct fire_kernels {
     int32_t (*step_row)(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
     // colours[x] = table[in[x] & 0xFF] for x = 0 .. n - 1.
     void (*colour_row)(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+    // The same for a table that fire_table_is_ramp accepts, its colours worked out.
+    void (*ramp_colour_row)(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+    // For such a table: `rows` display rows, `stride` words apart from `out` on, that all
+    // show the fire row `cells`, stretched as `plan` says (its groups enlarge: plan->groups >
+    // 0). Null in a set without it: the draw then colours, stretches and copies the rows.
+    void (*ramp_rows)(const gfx_stretch_plan* plan, const int32_t* cells, const int32_t* table,
+                      int32_t* out, intptr_t stride, int32_t rows);
 };
 
 // The plain kernels (fire_kernels_c.cpp): every cell one by one.
 int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
 void fire_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+void fire_ramp_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
 
 #if defined(FBDEMO_X86)
 // Four cells at a time (fire_kernels_sse2.cpp); eight at a time, then four
 // (fire_kernels_avx2.cpp, run only where the processor has AVX2).
 int32_t fire_step_row_SSE2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
 int32_t fire_step_row_AVX2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+// Sixteen colours at a time (fire_kernels_sse2.cpp, for both sets).
+void fire_ramp_colour_row_SSE2(const int32_t* in, int32_t n, const int32_t* table,
+                               int32_t* colours);
 #elif defined(FBDEMO_NEON)
-// Four cells at a time (fire_kernels_neon.cpp).
+// Sixteen cells at a time, then four (fire_kernels_neon.cpp); the display rows sixteen words at
+// a time.
 int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+void fire_ramp_rows_NEON(const gfx_stretch_plan* plan, const int32_t* cells, const int32_t* table,
+                         int32_t* out, intptr_t stride, int32_t rows);
 #endif

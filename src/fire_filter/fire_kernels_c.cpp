@@ -39,3 +39,12 @@ FBDEMO_SCALAR_LOOP void fire_colour_row_C(const int32_t* in, int32_t n, const in
         colours[x] = table[in[x] & 0xFF];
     }
 }
+
+// The ramp's colours one by one (the table holds the same words: the reference looks them
+// up, this works them out, and the tests hold the two equal).
+void fire_ramp_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours) {
+    const uint32_t top = static_cast<uint32_t>(table[0]) & 0xFF000000u;
+    for (int32_t x = 0; x < n; x++) {
+        colours[x] = fire_ramp_colour(static_cast<uint32_t>(in[x]) & 0xFF, top);
+    }
+}

@@ -4,26 +4,147 @@
 #if defined(FBDEMO_NEON)
 #include <arm_neon.h>
 
-// Four cells at a time while the loads stay within column x_end + 2.
+namespace {
+
+// Four cells:
+//   min(255, (128 * (c1 + c3 + 2 * (c4 + c6)) + 1294 * c5) / 2048)
+// the division truncating toward zero: a negative sum gets 2047 added before the shift.
+inline int32x4_t cells4(int32x4_t c1, int32x4_t c3, int32x4_t c4, int32x4_t c5, int32x4_t c6,
+                        int32x4_t two, int32x4_t w1294, int32x4_t cold) {
+    const int32x4_t t = vmlaq_s32(vaddq_s32(c1, c3), vaddq_s32(c4, c6), two);
+    const int32x4_t sum = vmlaq_s32(vshlq_n_s32(t, 7), c5, w1294);
+    const uint32x4_t sign = vreinterpretq_u32_s32(vshrq_n_s32(sum, 31));
+    const int32x4_t biased =
+        vreinterpretq_s32_u32(vsraq_n_u32(vreinterpretq_u32_s32(sum), sign, 21));
+    return vminq_s32(vshrq_n_s32(biased, 11), cold);
+}
+
+// n words (a multiple of 16) from src to the `rows` rows `stride` words apart from dst on, two
+// rows a round; a de-interleaving load and the interleaving store of the same four lanes give
+// back the same bytes.
+void copy_words(const int32_t* src, int32_t* dst, intptr_t stride, int32_t rows, int32_t n) {
+    const intptr_t bytes = 4 * static_cast<intptr_t>(n);
+    for (; rows > 0; rows -= 2, dst += 2 * stride) {
+        const auto* s = reinterpret_cast<const uint8_t*>(src);
+        auto* d0 = reinterpret_cast<uint8_t*>(dst);
+        auto* d1 = reinterpret_cast<uint8_t*>(rows > 1 ? dst + stride : dst);
+        for (const uint8_t* const end = s + bytes; s != end; s += 64, d0 += 64, d1 += 64) {
+            const uint8x8x4_t a = vld4_u8(s);
+            const uint8x8x4_t b = vld4_u8(s + 32);
+            vst4_u8(d0, a);
+            vst4_u8(d0 + 32, b);
+            vst4_u8(d1, a);
+            vst4_u8(d1 + 32, b);
+        }
+    }
+}
+
+// Word x of every one of the rows, from the fire cell that it samples, looked up.
+void plain_column(const gfx_stretch_plan* plan, const int32_t* cells, const int32_t* table,
+                  int32_t* out, intptr_t stride, int32_t rows, int32_t x) {
+    const int32_t c =
+        table[cells[(static_cast<uint32_t>(x) * static_cast<uint32_t>(plan->step)) >> 10] & 0xFF];
+    for (int32_t r = 0; r < rows; r++) {
+        out[r * stride + x] = c;
+    }
+}
+
+}  // namespace
+
+// Sixteen cells a round, then four, while the loads stay within column x_end + 2. The old
+// words of the row and of the row below arrive four at a time, each loaded once; the windows
+// shifted by one and two words are put together from neighbouring quads. The quad past the
+// sixteen cells is loaded before they are stored over, and is the next round's first.
 int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left) {
     int32_t x = 2;
-    int32x4_t left = vld1q_s32(row + x - 1);
+    const int32x4_t two = vdupq_n_s32(2), w1294 = vdupq_n_s32(1294), cold = vdupq_n_s32(255);
+    int32x4_t p0 = vld1q_s32(row + x - 1);
+    int32x4_t q0 = vld1q_s32(below + x - 1);
+    const int32_t* row_at = row + x + 3;
+    const int32_t* below_at = below + x + 3;
+    for (; x + 16 <= x_end; x += 16) {
+        const int32x4_t p1 = vld1q_s32(row_at);
+        const int32x4_t p2 = vld1q_s32(row_at + 4);
+        const int32x4_t p3 = vld1q_s32(row_at + 8);
+        const int32x4_t p4 = vld1q_s32(row_at + 12);
+        const int32x4_t q1 = vld1q_s32(below_at);
+        const int32x4_t q2 = vld1q_s32(below_at + 4);
+        const int32x4_t q3 = vld1q_s32(below_at + 8);
+        const int32x4_t q4 = vld1q_s32(below_at + 12);
+        row_at += 16;
+        below_at += 16;
+        auto quad = [&](int32x4_t p, int32x4_t pn, int32x4_t q, int32x4_t qn) {
+            return cells4(p, vextq_s32(p, pn, 2), q, vextq_s32(q, qn, 1), vextq_s32(q, qn, 2), two,
+                          w1294, cold);
+        };
+        const int32x4_t out0 = quad(p0, p1, q0, q1);
+        const int32x4_t out1 = quad(p1, p2, q1, q2);
+        const int32x4_t out2 = quad(p2, p3, q2, q3);
+        const int32x4_t out3 = quad(p3, p4, q3, q4);
+        vst1q_s32(row + x, out0);
+        vst1q_s32(row + x + 4, out1);
+        vst1q_s32(row + x + 8, out2);
+        vst1q_s32(row + x + 12, out3);
+        p0 = p4;
+        q0 = q4;
+    }
+    // p0 holds the old words of columns x - 1 .. x + 2.
     for (; x + 4 <= x_end; x += 4) {
         const int32x4_t right = vld1q_s32(row + x + 1);
         const int32x4_t bl = vld1q_s32(below + x - 1);
-        const int32x4_t b = vld1q_s32(below + x);
-        const int32x4_t br = vld1q_s32(below + x + 1);
-        int32x4_t sum = vshlq_n_s32(vaddq_s32(left, right), 7);
-        sum = vaddq_s32(sum, vshlq_n_s32(vaddq_s32(bl, br), 8));
-        sum = vmlaq_n_s32(sum, b, 1294);
-        // Truncation toward zero: a negative sum gets 2047 added before the shift.
-        const int32x4_t bias =
-            vreinterpretq_s32_u32(vshrq_n_u32(vreinterpretq_u32_s32(vshrq_n_s32(sum, 31)), 21));
-        const int32x4_t out = vminq_s32(vshrq_n_s32(vaddq_s32(sum, bias), 11), vdupq_n_s32(255));
-        left = vld1q_s32(row + x + 3);
+        const int32x4_t out =
+            cells4(p0, right, bl, vld1q_s32(below + x), vld1q_s32(below + x + 1), two, w1294, cold);
+        p0 = vld1q_s32(row + x + 3);
         vst1q_s32(row + x, out);
     }
-    *old_left = vgetq_lane_s32(left, 0);
+    *old_left = vgetq_lane_s32(p0, 0);
     return x;
+}
+
+// Sixteen display words a round, from two groups of the plan: each group takes the low bytes
+// of eight neighbouring cells in one de-interleaving load and picks its eight samples among
+// them. The colours follow from the index i with saturating byte steps,
+//   blue 255 - 3 i, green 255 - 3 max(0, i - 85), red 255 - 3 max(0, i - 170)
+// (each 3 a at most 255, each result at least 0), which is the ramp: 255 - 3 i is 255 - 3 i
+// down to 0 at 85, 510 - 3 i from 85 to 170, 765 - 3 i from 170 on. The first row is written
+// so, the others are copies of it.
+void fire_ramp_rows_NEON(const gfx_stretch_plan* plan, const int32_t* cells, const int32_t* table,
+                         int32_t* out, intptr_t stride, int32_t rows) {
+    const int32_t lead = plan->lead;
+    const int32_t groups = plan->groups;
+    const int32_t* const bases = plan->base;
+    const uint8_t(*const bytes)[32] = plan->bytes;
+    for (int32_t x = 0; x < lead; x++) {
+        plain_column(plan, cells, table, out, stride, rows, x);
+    }
+    const uint8x16_t alpha =
+        vdupq_n_u8(static_cast<uint8_t>(static_cast<uint32_t>(table[0]) >> 24));
+    const uint8x16_t full = vdupq_n_u8(255), k85 = vdupq_n_u8(85), k170 = vdupq_n_u8(170);
+    auto ramp = [full](uint8x16_t a) { return vqsubq_u8(full, vqaddq_u8(vqaddq_u8(a, a), a)); };
+    auto* words = reinterpret_cast<uint32_t*>(out + lead);
+    int32_t g = 0;
+    for (; g + 2 <= groups; g += 2, words += 16) {
+        const auto* c0 = reinterpret_cast<const uint8_t*>(cells + bases[g]);
+        const auto* c1 = reinterpret_cast<const uint8_t*>(cells + bases[g + 1]);
+        // In the plan's table byte 4 k of a group is the cell (0 .. 7) that word k samples.
+        const uint8x8_t i0 = vtbl1_u8(vld4_u8(c0).val[0], vld4_u8(bytes[g]).val[0]);
+        const uint8x8_t i1 = vtbl1_u8(vld4_u8(c1).val[0], vld4_u8(bytes[g + 1]).val[0]);
+        const uint8x16_t i = vcombine_u8(i0, i1);
+        const uint8x16x2_t bg = vzipq_u8(ramp(i), ramp(vqsubq_u8(i, k85)));
+        const uint8x16x2_t ra = vzipq_u8(ramp(vqsubq_u8(i, k170)), alpha);
+        const uint16x8x2_t w0 =
+            vzipq_u16(vreinterpretq_u16_u8(bg.val[0]), vreinterpretq_u16_u8(ra.val[0]));
+        const uint16x8x2_t w1 =
+            vzipq_u16(vreinterpretq_u16_u8(bg.val[1]), vreinterpretq_u16_u8(ra.val[1]));
+        vst1q_u32(words, vreinterpretq_u32_u16(w0.val[0]));
+        vst1q_u32(words + 4, vreinterpretq_u32_u16(w0.val[1]));
+        vst1q_u32(words + 8, vreinterpretq_u32_u16(w1.val[0]));
+        vst1q_u32(words + 12, vreinterpretq_u32_u16(w1.val[1]));
+    }
+    const int32_t copied = 8 * g;
+    copy_words(out + lead, out + stride + lead, stride, rows - 1, copied);
+    for (int32_t x = lead + copied; x < plan->n; x++) {
+        plain_column(plan, cells, table, out, stride, rows, x);
+    }
 }
 #endif

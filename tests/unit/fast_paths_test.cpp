@@ -209,24 +209,41 @@ TEST(FastPaths, FireStepMatchesThePlainStep) {
 }
 
 TEST(FastPaths, FireDrawMatchesThePlainDraw) {
-    int32_t* colours = Fire_Effect_Generate_ColTable(255);
-    ASSERT_NE(colours, nullptr);
+    // The fire's own table (its colours worked out), one with another alpha, and two that
+    // only look up: one word off the ramp, and random words.
+    int32_t* ramp = Fire_Effect_Generate_ColTable(255);
+    int32_t* other_alpha = Fire_Effect_Generate_ColTable(0x5A);
+    ASSERT_NE(ramp, nullptr);
+    ASSERT_NE(other_alpha, nullptr);
+    std::vector<int32_t> one_off(ramp, ramp + 256), random_words(256);
+    one_off[200] ^= 1;
+    for (int32_t& v : random_words) {
+        v = any_pixel();
+    }
+    const int32_t* const tables[] = {ramp, other_alpha, one_off.data(), random_words.data()};
+    // The show's sizes, then random ones; rows of 16 words and more take the row kernels.
+    const int32_t show_sizes[][4] = {
+        {480, 120, 1680, 1050}, {480, 120, 800, 480}, {480, 120, 480, 272}, {480, 120, 1024, 600}};
     for (const fire_kernels* k : fire_kernel_sets()) {
-        for (int round = 0; round < 60; round++) {
-            const int32_t fw = round == 0 ? 480 : uniform(1, 60),
-                          fh = round == 0 ? 120 : uniform(1, 20);
-            const int32_t dw = round == 0 ? 1680 : uniform(0, 150),
-                          dh = round == 0 ? 1050 : uniform(0, 60);
+        for (int round = 0; round < 80; round++) {
+            int32_t fw = uniform(1, 60), fh = uniform(1, 20), dw = uniform(0, 150),
+                    dh = uniform(0, 60);
+            if (round < 4) {
+                fw = show_sizes[round][0], fh = show_sizes[round][1];
+                dw = show_sizes[round][2], dh = show_sizes[round][3];
+            }
+            const int32_t* table = tables[round % 4];
             Canvas fire = random_canvas(fw, fh, [] { return uniform(0, 0x3FF); });
             Canvas a = random_canvas(dw, dh, any_pixel);
             Canvas b = a;
-            Fire_Effect_Draw_C(&a.view, &fire.view, colours);
-            Fire_Effect_Draw_FAST(k, &b.view, &fire.view, colours);
-            ASSERT_EQ(a.words, b.words)
-                << k->name << " " << fw << "x" << fh << " -> " << dw << "x" << dh;
+            Fire_Effect_Draw_C(&a.view, &fire.view, const_cast<int32_t*>(table));
+            Fire_Effect_Draw_FAST(k, &b.view, &fire.view, const_cast<int32_t*>(table));
+            ASSERT_EQ(a.words, b.words) << k->name << " " << fw << "x" << fh << " -> " << dw << "x"
+                                        << dh << ", table " << round % 4;
         }
     }
-    std::free(colours);
+    std::free(other_alpha);
+    std::free(ramp);
 }
 
 TEST(FastPaths, RingMatchesThePlainRing) {
