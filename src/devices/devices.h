@@ -1,6 +1,10 @@
 // Where the programs find their devices. The board's "/dev/fb0" and "/dev/tty1" are the
 // defaults; FRAMEBUFFER names another frame-buffer path and FBDEMO_CONSOLE another console
 // (a regular file, a FIFO, a pty), so the programs run on machines without the devices.
+//
+// A default device is opened only if it exists: on a machine without it the open fails
+// (and the program says so) rather than leave a regular file in /dev. A path named by a
+// variable is opened as fopen opens it, created when missing.
 #pragma once
 
 #include <cstdio>
@@ -10,3 +14,9 @@ const char* fbdemo_console_path();
 // Opens the frame-buffer path with mode "wb", unbuffered, so that each presentation's one
 // write reaches the device whole in one system call. Null when it cannot be opened.
 FILE* fbdemo_open_framebuffer();
+// Opens the console path for writing with the given fopen mode ("w" or "wt"). Null when it
+// cannot be opened.
+FILE* fbdemo_open_console(const char* mode);
+// Opens path for writing like fopen(path, mode) with mode "w", "wt" or "wb", except that a
+// missing path is created only when may_create is set.
+FILE* fbdemo_open_for_writing(const char* path, const char* mode, bool may_create);

@@ -72,7 +72,7 @@ std::clock_t ticks_since(std::clock_t from) {
 
 // Turns blanking and the cursor off on the show's console, if it can be opened.
 void reconfigure_console() {
-    std::FILE* console = std::fopen(fbdemo_console_path(), "w");
+    std::FILE* console = fbdemo_open_console("w");
     if (console != nullptr) {
         gfx_init_display(console);
         std::fclose(console);

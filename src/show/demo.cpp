@@ -83,7 +83,7 @@ int demo_main(int args, char** arg) {
         std::printf("New resolution %ix%i\n", Screen_Width, Screen_Height);
     }
 
-    txt_disp = std::fopen(fbdemo_console_path(), "wt");
+    txt_disp = fbdemo_open_console("wt");
     std::printf("Status:");
     if (txt_disp == nullptr) {
         std::printf("fopen %s [" RED "FAIL" RESET "]\n", TXT_Display);

@@ -51,6 +51,60 @@ TEST(Devices, FrameBufferThatCannotBeOpenedClosesTheConsoleUntouched) {
     EXPECT_EQ(fbtest::read_file(d.console()), "");
 }
 
+// Fixed fault: with the variables unset, a machine without the devices got regular files
+// /dev/fb0 and /dev/tty1 (the default paths were opened with fopen's "w", which creates).
+// Now a missing default device fails like any device that cannot be opened, and stays
+// missing. A case whose default device exists here is skipped: the tests never touch it.
+TEST(Regressions, DefaultDevicesAreNeverCreated) {
+    fbtest::TempDir dir;
+    struct Regression {
+        const char* what;
+        const char* program;
+        const char* device;  // the default device the case opens
+        fbtest::Env env;     // an empty value unsets the variable
+        std::string out;     // the whole output, or for the display test its end
+    };
+    const Regression cases[] = {
+        {"the show without /dev/fb0", FBDEMO_BIN, "/dev/fb0",
+         {{"FRAMEBUFFER", ""}, {"FBDEMO_CONSOLE", dir.file("tty1")}},
+         fbtest::framebuffer_fail_lines()},
+        {"the show without /dev/tty1", FBDEMO_BIN, "/dev/tty1",
+         {{"FBDEMO_CONSOLE", ""}, {"FRAMEBUFFER", dir.file("fb0")}},
+         fbtest::console_fail_lines()},
+        {"the display test without /dev/fb0", FBDEMO_DISPLAY_TEST_BIN, "/dev/fb0",
+         {{"FRAMEBUFFER", ""}, {"FBDEMO_CONSOLE", dir.file("tty1")}},
+         "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"},
+        // The console it cannot open is skipped; the device then fails, so that it ends.
+        {"the display test without /dev/tty1", FBDEMO_DISPLAY_TEST_BIN, "/dev/tty1",
+         {{"FBDEMO_CONSOLE", ""}, {"FRAMEBUFFER", dir.file("missing/fb0")}},
+         "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"},
+    };
+    int ran = 0;
+    for (const auto& c : cases) {
+        if (std::filesystem::exists(c.device) || std::filesystem::is_symlink(c.device)) {
+            continue;
+        }
+        ++ran;
+        const auto r = fbtest::run_program(c.program, {}, dir.path(), c.env, "k");
+        const bool created = std::filesystem::exists(c.device);
+        if (created && std::filesystem::is_regular_file(c.device)) {
+            std::filesystem::remove(c.device);
+        }
+        EXPECT_FALSE(created) << c.what << ": " << c.device << " was created";
+        EXPECT_EQ(r.exit_code, 1) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_TRUE(r.out.size() >= c.out.size() &&
+                    r.out.compare(r.out.size() - c.out.size(), c.out.size(), c.out) == 0)
+            << c.what << ": " << r.out;
+        if (c.program == std::string(FBDEMO_BIN)) {
+            EXPECT_EQ(r.out, c.out) << c.what;
+        }
+    }
+    if (ran == 0) {
+        GTEST_SKIP() << "this machine has both /dev/fb0 and /dev/tty1";
+    }
+}
+
 // Writes to the frame buffer are never examined: a device that refuses every byte changes
 // nothing in what the program prints or how it ends.
 TEST(Devices, FrameBufferThatFailsEveryWriteStillEndsNormally) {
