@@ -33,6 +33,10 @@ TEST(FbModeTool, RefusesWhatIsNoFrameBuffer) {
          "/dev/null: not a frame-buffer device: Inappropriate ioctl for device\n"},
         {{missing}, {}, missing + ": cannot open: No such file or directory\n"},
         {{}, {{"FRAMEBUFFER", missing}}, missing + ": cannot open: No such file or directory\n"},
+        {{"--dump", plain},
+         {},
+         plain + ": not a frame-buffer device: a regular file, not a character device\n"},
+        {{"--mode", missing}, {}, missing + ": cannot open: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, c.args, dir.path(), c.env);
@@ -45,11 +49,64 @@ TEST(FbModeTool, RefusesWhatIsNoFrameBuffer) {
 TEST(FbModeTool, HelpAndTooManyArguments) {
     fbtest::TempDir dir;
     const std::string usage =
-        "usage: fbdemo-fbmode [DEVICE]   (default $FRAMEBUFFER, then /dev/fb0)\n";
+        "usage: fbdemo-fbmode [--dump] [DEVICE]   (default $FRAMEBUFFER, then /dev/fb0)\n"
+        "       fbdemo-fbmode --mode FILE         (a mode written by --dump)\n";
     auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, {"-h"}, dir.path());
     EXPECT_EQ(r.out, usage);
     EXPECT_EQ(r.exit_code, 0);
-    r = fbtest::run_program(FBDEMO_FBMODE_BIN, {"a", "b"}, dir.path());
-    EXPECT_EQ(r.out, usage);
+    const std::vector<std::string> wrong[] = {
+        {"a", "b"}, {"--mode"}, {"--mode", "a", "b"}, {"--dump", "a", "b"}, {"--size"}, {"-h", "a"},
+    };
+    for (const auto& args : wrong) {
+        r = fbtest::run_program(FBDEMO_FBMODE_BIN, args, dir.path());
+        EXPECT_EQ(r.out, usage) << args[0];
+        EXPECT_EQ(r.exit_code, 1) << args[0];
+    }
+}
+
+// A mode saved as text is judged as the device itself would be: the size that matches, or
+// each reason with its fix.
+TEST(FbModeTool, JudgesASavedMode) {
+    fbtest::TempDir dir;
+    const std::string base =
+        "id=test\nxres=1280\nyres=800\nbits_per_pixel=32\ntype=0\nvisual=2\n"
+        "red=16/8\ngreen=8/8\nblue=0/8\ntransp=24/8\nsmem_len=8192000\n";
+    const std::string described = "test, 1280 x 800, 32 bits per pixel, line length ";
+    struct Case {
+        std::string extra;
+        int exit_code;
+        std::string out;  // after "MODE: " + described
+    } cases[] = {
+        {"line_length=5120\n", 0,
+         "5120 bytes, red at bit 16, green at bit 8, blue at bit 0, 8192000 bytes of memory\n"
+         "fbdemo -D 1280 800\n"},
+        {"line_length=5376\n", 0,
+         "5376 bytes, red at bit 16, green at bit 8, blue at bit 0, 8192000 bytes of memory\n"
+         "note: a line of the display is 5376 bytes long, 64 pixels more than the 1280 visible: "
+         "the frames are 1344 pixels wide, their right 64 columns beyond the screen's edge\n"
+         "fbdemo -D 1344 800\n"},
+        {"line_length=5120\nred=0/8\nblue=16/8\n", 2,
+         "5120 bytes, red at bit 0, green at bit 8, blue at bit 16, 8192000 bytes of memory\n"
+         "fbdemo cannot show its frames correctly on MODE:\n"
+         "  - the byte order is not blue, green, red, alpha: red is at bit 0, green at bit 8, "
+         "blue at bit 16 (the frames need 16, 8 and 0, 8 bits each)\n"
+         "    fix: fbset -rgba 8/16,8/8,8/0,8/24 asks the driver for that order; a driver that "
+         "keeps its own cannot show the frames unchanged\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string mode = dir.file("mode");
+        fbtest::write_file(mode, base + c.extra);
+        const auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, {"--mode", mode}, dir.path());
+        std::string want = mode + ": " + described + c.out;
+        for (size_t at; (at = want.find("MODE")) != std::string::npos;) {
+            want.replace(at, 4, mode);
+        }
+        EXPECT_EQ(r.out, want);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, c.exit_code);
+    }
+    fbtest::write_file(dir.file("bad"), "xres=1280\ndepth=32\n");
+    const auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, {"--mode", dir.file("bad")}, dir.path());
+    EXPECT_EQ(r.out, dir.file("bad") + ": line 2: no field is named \"depth\"\n");
     EXPECT_EQ(r.exit_code, 1);
 }

@@ -65,17 +65,25 @@ TEST(Regressions, DefaultDevicesAreNeverCreated) {
         std::string out;     // the whole output, or for the display test its end
     };
     const Regression cases[] = {
-        {"the show without /dev/fb0", FBDEMO_BIN, "/dev/fb0",
+        {"the show without /dev/fb0",
+         FBDEMO_BIN,
+         "/dev/fb0",
          {{"FRAMEBUFFER", ""}, {"FBDEMO_CONSOLE", dir.file("tty1")}},
          fbtest::framebuffer_fail_lines()},
-        {"the show without /dev/tty1", FBDEMO_BIN, "/dev/tty1",
+        {"the show without /dev/tty1",
+         FBDEMO_BIN,
+         "/dev/tty1",
          {{"FBDEMO_CONSOLE", ""}, {"FRAMEBUFFER", dir.file("fb0")}},
          fbtest::console_fail_lines()},
-        {"the display test without /dev/fb0", FBDEMO_DISPLAY_TEST_BIN, "/dev/fb0",
+        {"the display test without /dev/fb0",
+         FBDEMO_DISPLAY_TEST_BIN,
+         "/dev/fb0",
          {{"FRAMEBUFFER", ""}, {"FBDEMO_CONSOLE", dir.file("tty1")}},
          "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"},
         // The console it cannot open is skipped; the device then fails, so that it ends.
-        {"the display test without /dev/tty1", FBDEMO_DISPLAY_TEST_BIN, "/dev/tty1",
+        {"the display test without /dev/tty1",
+         FBDEMO_DISPLAY_TEST_BIN,
+         "/dev/tty1",
          {{"FBDEMO_CONSOLE", ""}, {"FRAMEBUFFER", dir.file("missing/fb0")}},
          "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"},
     };

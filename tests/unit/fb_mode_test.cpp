@@ -30,7 +30,9 @@ struct ModeCase {
     const char* name;
     void (*change)(fb_var_screeninfo&, fb_fix_screeninfo&);
     const char* says;  // a piece of the first problem reported, or "" when the mode fits
+    const char* fix;   // a piece of that problem's fix, or for a mode that fits of its note
     size_t count = 1;  // how many problems are reported
+    int width = 1680;  // the -D width that matches the device
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) {
@@ -38,65 +40,137 @@ void PrintTo(const ModeCase& c, std::ostream* os) {
 }
 
 const ModeCase kModes[] = {
-    {"fits", [](fb_var_screeninfo&, fb_fix_screeninfo&) {}, ""},
+    {"fits", [](fb_var_screeninfo&, fb_fix_screeninfo&) {}, "", ""},
     {"depth16",
      [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
          v.bits_per_pixel = 16;
          f.line_length = 3360;
      },
-     "the depth is 16 bits per pixel", 2},
-    {"padded_lines", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 6784; },
-     "is 6784 bytes long, but a frame line of 1680 pixels is 6720 bytes (with -D 1696 1050"},
+     "the depth is 16 bits per pixel",
+     "fbset -depth 32, or boot with a 32-bit mode in the "
+     "kernel's video= parameter",
+     2},
+    // Padded lines, or a virtual width larger than the visible one: the frames are as wide as
+    // a line, their last columns beyond the screen's edge.
+    {"padded_lines",
+     [](fb_var_screeninfo&, fb_fix_screeninfo& f) {
+         f.line_length = 6784;
+         f.smem_len = 6784 * 1050;
+     },
+     "", "6784 bytes long, 16 pixels more than the 1680 visible: the frames are 1696 pixels wide",
+     0, 1696},
+    {"virtual_wider",
+     [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+         v.xres_virtual = 1920;
+         f.line_length = 7680;
+         f.smem_len = 7680 * 1050;
+     },
+     "", "the frames are 1920 pixels wide, their right 240 columns", 0, 1920},
+    {"virtual_taller",
+     [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+         v.yres_virtual = 2100;
+         f.smem_len = 6720 * 2100;
+     },
+     "", ""},
+    {"padded_beyond_the_memory",
+     [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 6784; },
+     "less than a frame of 7123200", "choose a smaller mode", 1, 1696},
+    {"line_of_part_pixels", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 6722; },
+     "is 6722 bytes long, but a frame line of 1680 pixels is 6720 bytes, and no frame width",
+     "fbset -xres W -vxres W -depth 32"},
+    {"line_shorter_than_the_width",
+     [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 6000; }, "is 6000 bytes long",
+     "video="},
     {"rgba_order",
      [](fb_var_screeninfo& v, fb_fix_screeninfo&) {
          v.red.offset = 0;
          v.blue.offset = 16;
      },
-     "red is at bit 0, green at bit 8, blue at bit 16"},
+     "red is at bit 0, green at bit 8, blue at bit 16", "fbset -rgba 8/16,8/8,8/0,8/24"},
     {"five_bit_channels", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.red.length = 5; },
-     "the byte order is not blue, green, red, alpha"},
+     "the byte order is not blue, green, red, alpha", "fbset -rgba"},
     {"panned", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.yoffset = 1050; },
-     "panned to (0, 1050)"},
+     "panned to (0, 1050)", "echo 0,0 > /sys/class/graphics/fb1/pan"},
     {"small_memory", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.smem_len = 6720 * 1000; },
-     "less than a frame of 7056000"},
+     "less than a frame of 7056000", "choose a smaller mode"},
     {"palette", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.visual = FB_VISUAL_PSEUDOCOLOR; },
-     "not a true-colour display"},
+     "not a true-colour display", "fbset -depth 32"},
     {"planes", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.type = FB_TYPE_PLANES; },
-     "the pixels are not packed"},
+     "the pixels are not packed", "fbset -depth 32"},
     {"no_size",
      [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
          v.xres = 0;
          f.line_length = 0;
          f.smem_len = 0;
      },
-     "the resolution 0 x 1050"},
+     "the resolution 0 x 1050", "at most 32767 x 32767", 1, 0},
 };
 
 class FbMode : public testing::TestWithParam<ModeCase> {};
 
 }  // namespace
 
-TEST_P(FbMode, ReportsEachProblemPlainly) {
+TEST_P(FbMode, ReportsEachProblemPlainlyWithItsFix) {
     fb_var_screeninfo var;
     fb_fix_screeninfo fix;
     good_mode(var, fix);
     GetParam().change(var, fix);
-    const fb_mode_report r = fb_mode_check(var, fix);
-    EXPECT_EQ(r.width, static_cast<int>(var.xres));
+    const fb_mode_report r = fb_mode_check(var, fix, "fb1");
+    EXPECT_EQ(r.width, GetParam().width);
     EXPECT_EQ(r.height, 1050);
     const std::string says = GetParam().says;
+    const std::string fix_text = GetParam().fix;
     if (says.empty()) {
         EXPECT_TRUE(r.usable);
         EXPECT_TRUE(r.problems.empty());
+        EXPECT_EQ(r.note.empty(), fix_text.empty()) << r.note;
+        EXPECT_NE(r.note.find(fix_text), std::string::npos) << r.note;
     } else {
         EXPECT_FALSE(r.usable);
-        ASSERT_EQ(r.problems.size(), GetParam().count) << r.problems[0];
-        EXPECT_NE(r.problems[0].find(says), std::string::npos) << r.problems[0];
+        EXPECT_TRUE(r.note.empty());
+        ASSERT_EQ(r.problems.size(), GetParam().count) << r.problems[0].reason;
+        EXPECT_NE(r.problems[0].reason.find(says), std::string::npos) << r.problems[0].reason;
+        EXPECT_NE(r.problems[0].fix.find(fix_text), std::string::npos) << r.problems[0].fix;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FbMode, testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A mode written as text reads back to the same fields; text that is no mode is refused with
+// the line that is wrong.
+TEST(FbModeText, DumpReadsBackAndBadLinesAreNamed) {
+    fb_var_screeninfo var;
+    fb_fix_screeninfo fix;
+    good_mode(var, fix);
+    var.yoffset = 7;
+    var.transp = {24, 8, 0};
+    const std::string text = fb_mode_dump(var, fix);
+    EXPECT_EQ(text.rfind("id=virtio_gpudrmfb\nxres=1680\nyres=1050\n", 0), 0u) << text;
+    fb_var_screeninfo var2;
+    fb_fix_screeninfo fix2;
+    std::string error;
+    ASSERT_TRUE(fb_mode_parse(text, var2, fix2, error)) << error;
+    EXPECT_EQ(fb_mode_dump(var2, fix2), text);
+    EXPECT_EQ(fb_mode_describe(var2, fix2), fb_mode_describe(var, fix));
+
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"xres=1680\nyres 1050\n", "line 2: not name=value"},
+        {"# a comment\n\nwidth=1680\n", "line 3: no field is named \"width\""},
+        {"xres=0x690\n", "line 1: xres is not a number of 32 bits"},
+        {"xres=4294967296\n", "line 1: xres is not a number of 32 bits"},
+        {"xres=-1\n", "line 1: xres is not a number of 32 bits"},
+        {"red=16\n", "line 1: red is not OFFSET/LENGTH"},
+        {"id=12345678901234567\n", "line 1: the id is longer than 16 bytes"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(fb_mode_parse(b.text, var2, fix2, error)) << b.text;
+        EXPECT_EQ(error, b.error) << b.text;
+    }
+}
 
 TEST(FbModeDescribe, NamesTheDeviceAndItsLayout) {
     fb_var_screeninfo var;
