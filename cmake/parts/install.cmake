@@ -164,7 +164,11 @@ if(FBDEMO_TESTS)
               ${CMAKE_BINARY_DIR}/package-remove)
     add_test(NAME package.unit_security
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/unit_security.sh ${FBDEMO_DEB} 2.0)
-    set_tests_properties(package.remove_and_purge package.unit_security PROPERTIES
+    string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    add_test(NAME package.launcher
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/launcher_test.sh ${FBDEMO_DEB}
+              ${CMAKE_BINARY_DIR}/package-launcher "${emulator}")
+    set_tests_properties(package.remove_and_purge package.unit_security package.launcher PROPERTIES
       LABELS package TIMEOUT 120 FIXTURES_REQUIRED fbdemo_deb SKIP_RETURN_CODE 77)
   endif()
 endif()

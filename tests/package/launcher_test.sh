@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The package's fbdemo-launch against a table of made-up panels: the package's own
+# fbdemo-fbmode judges each mode from text (--mode), a stand-in fbdemo records how it was
+# started, and /dev/null (a character device nobody draws on) stands for the frame buffer.
+#   launcher_test.sh DEB WORK_DIR [EMULATOR]   (EMULATOR: words joined by '|', for a cross
+#                                              package's fbdemo-fbmode)
+set -euo pipefail
+deb=$1
+work=$2
+IFS='|' read -r -a emulator <<<"${3:-}"
+rm -rf "$work"
+mkdir -p "$work/bin" "$work/data"
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" ./usr/bin/fbdemo-launch ./usr/bin/fbdemo-fbmode
+launch=$work/usr/bin/fbdemo-launch
+
+# fbdemo-fbmode reads the case's mode from text; fbdemo notes its directory and arguments.
+cat >"$work/bin/fbdemo-fbmode" <<EOF
+#!/bin/sh
+echo "\$*" >"$work/fbmode-args"
+exec ${emulator[*]} "$work/usr/bin/fbdemo-fbmode" --mode "$work/mode"
+EOF
+cat >"$work/bin/fbdemo" <<EOF
+#!/bin/sh
+printf '%s' "\$PWD:" >"$work/started"
+for a in "\$@"; do printf ' [%s]' "\$a" >>"$work/started"; done
+exit \${FAKE_STATUS:-0}
+EOF
+chmod +x "$work/bin/fbdemo-fbmode" "$work/bin/fbdemo"
+
+# A 1280 x 800 panel, 32 bits per pixel, blue, green, red, alpha; a case adds lines to it.
+panel="id=test
+xres=1280
+yres=800
+xres_virtual=1280
+yres_virtual=800
+bits_per_pixel=32
+type=0
+visual=2
+red=16/8
+green=8/8
+blue=0/8
+transp=24/8
+line_length=5120
+smem_len=8192000"
+
+ran=0
+# check NAME STATUS STARTED SAYS MODE_LINES [VAR=VALUE...]
+#   STARTED: fbdemo's arguments as " [a] [b]", or "-" when it must not start
+#   SAYS: a piece of what the launcher must print on standard error ("" for nothing)
+check() {
+    local name=$1 status=$2 started=$3 says=$4 lines=$5
+    shift 5
+    printf '%s\n%s\n' "$panel" "$lines" >"$work/mode"
+    rm -f "$work/started" "$work/fbmode-args"
+    local got=0
+    env -u FBDEMO_ARGS FRAMEBUFFER=/dev/null FBDEMO_WAIT=2 FBDEMO_BINDIR="$work/bin" \
+        FBDEMO_DATADIR="$work/data" "$@" sh "$launch" >"$work/out" 2>"$work/err" </dev/null ||
+        got=$?
+    [ "$got" = "$status" ] || { cat "$work/err"; fail "$name: status $got, not $status"; }
+    if [ "$started" = - ]; then
+        [ ! -e "$work/started" ] || fail "$name: the show was started: $(cat "$work/started")"
+    else
+        [ -e "$work/started" ] || { cat "$work/err"; fail "$name: the show was not started"; }
+        [ "$(cat "$work/started")" = "$work/data:$started" ] ||
+            fail "$name: started as \"$(cat "$work/started")\", not \"$work/data:$started\""
+    fi
+    if [ -n "$says" ] && ! grep -qF -- "$says" "$work/err"; then
+        cat "$work/err"
+        fail "$name: the launcher did not say \"$says\""
+    fi
+    ran=$((ran + 1))
+}
+
+# The panel's mode decides the size, or why there is no show.
+check "a 1280 x 800 panel" 0 " [-D] [1280] [800]" "starting: fbdemo -D 1280 800" ""
+check "a 1680 x 1050 panel" 0 " [-D] [1680] [1050]" "" "xres=1680
+yres=1050
+line_length=6720
+smem_len=7056000"
+check "a panel at 16 bpp" 1 - "fix: fbset -depth 32" "bits_per_pixel=16
+line_length=2560"
+check "red and blue swapped" 1 - "fix: fbset -rgba 8/16,8/8,8/0,8/24" "red=0/8
+blue=16/8"
+check "padded lines" 0 " [-D] [1344] [800]" "their right 64 columns beyond the screen's edge" \
+    "line_length=5376"
+check "a virtual size larger than the visible one" 0 " [-D] [1920] [800]" "" "xres_virtual=1920
+yres_virtual=1600
+line_length=7680
+smem_len=24576000"
+check "a panned display" 1 - "fix: pan it back" "yres_virtual=1600
+yoffset=800
+smem_len=16384000"
+check "a line no frame width matches" 1 - "no frame width matches it" "line_length=5122"
+[ "$(cat "$work/fbmode-args")" = /dev/null ] || fail "fbdemo-fbmode was not asked about the device"
+
+# FBDEMO_ARGS: honoured when its size fits the panel, never evaluated.
+check "FBDEMO_ARGS of the panel's size" 0 " [-D] [1280] [800]" "" "" FBDEMO_ARGS="-D 1280 800"
+check "FBDEMO_ARGS shorter than the panel" 0 " [-d] [1280] [600]" "" "" FBDEMO_ARGS=" -d  1280	600 "
+check "FBDEMO_ARGS wider than the panel" 1 - "a frame 1680 pixels wide would be scrambled" "" \
+    FBDEMO_ARGS="-D 1680 1050"
+check "FBDEMO_ARGS taller than the panel" 1 - "the panel shows 800 rows, fewer than the frame's 900" \
+    "" FBDEMO_ARGS="-D 1280 900"
+check "FBDEMO_ARGS with a hexadecimal size" 1 - "give the width and height as decimal numbers" "" \
+    FBDEMO_ARGS="-D 0x500 800"
+check "FBDEMO_ARGS that the show ignores" 1 - "so the show ignores it and draws its default frames of 1680 x 1050" \
+    "" FBDEMO_ARGS="-D 1280 800 ; touch $work/evaluated"
+check "FBDEMO_ARGS that is one word" 0 ' [$(id)]' "" "" FBDEMO_ARGS='$(id)'
+check "FBDEMO_ARGS with quotes inside" 1 - "decimal numbers" "" FBDEMO_ARGS="-D '1280' 800"
+check "FBDEMO_ARGS that is a pattern" 0 " [*]" "" "" FBDEMO_ARGS="*"
+[ ! -e "$work/evaluated" ] || fail "FBDEMO_ARGS was evaluated"
+check "the show's own status" 3 " [-D] [1280] [800]" "" "" FAKE_STATUS=3
+
+# The device: waited for a while, then a plain failure.
+check "no frame buffer" 1 - "no frame buffer: $work/none did not appear within 2 seconds" "" \
+    FRAMEBUFFER="$work/none"
+touch "$work/regular"
+check "a regular file where the device belongs" 1 - "is not a character device" "" \
+    FRAMEBUFFER="$work/regular"
+(sleep 1 && ln -s /dev/null "$work/late") &
+check "a frame buffer that appears late" 0 " [-D] [1280] [800]" "" "" FRAMEBUFFER="$work/late" \
+    FBDEMO_WAIT=10
+wait
+check "a wait that is no number" 1 - "FBDEMO_WAIT is \"soon\"" "" FBDEMO_WAIT=soon
+check "a mode that cannot be read" 1 - "not starting the show" "depth=32"
+echo "PASS: $ran launches"
