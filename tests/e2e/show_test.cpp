@@ -5,6 +5,7 @@
 // by frame, with the golden record of frame hashes in tests/golden/.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,6 +327,7 @@ TEST(Show, StatusLinesReachAPipeAsTheyArePrinted) {
         std::string last_line;
     };
     for (const row& c : {
+             // Regression: fully buffered, a pipe once got none of these lines.
              row{"opening the frame buffer", false, "fopen /dev/tty1 [\033[32mPASS\033[0m]\n"},
              row{"presenting the first frame", true,
                  "Loading graphics [ \033[32mCOMPLETE\033[0m ]\n"},
@@ -347,6 +349,40 @@ TEST(Show, StatusLinesReachAPipeAsTheyArePrinted) {
         EXPECT_EQ(r.signal, SIGKILL) << c.what;
         EXPECT_EQ(r.out, expected) << c.what;
     }
+}
+
+// A tile picture of 54 bytes whose header declares 23170 x 23170 pixels is refused before the
+// loader sets anything aside: the show ends at once, and no process of this test ever grew
+// beyond a few MiB (the refused picture alone would have been 2.1 GB, filled byte by byte).
+TEST(Show, ATilePictureThatPromisesFarMoreThanItsFileEndsTheShowAtOnce) {
+    DemoDir d;
+    stage(d, {true, true, false});
+    std::string header(54, '\0');
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; i++) {
+            header[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 23170);
+    put32(22, 23170);
+    header[26] = 1;
+    header[28] = 24;
+    fbtest::write_file(d.dir.file("Tiles_1.bmp"), header);
+    const auto s = run_show(d, {"-D", "64", "48"}, 64, 48);
+    EXPECT_EQ(s.result.exit_code, 1);
+    const std::string tail =
+        "buffer size:     2147395600\nbmp size larger than the file\n"
+        "Loading graphics [ \033[31mFAILED\033[0m ]\n";
+    ASSERT_GE(s.result.out.size(), tail.size());
+    EXPECT_EQ(s.result.out.substr(s.result.out.size() - tail.size()), tail) << s.result.out;
+    EXPECT_EQ(s.frames->count(), 0u);
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 64 * 1024) << "KiB at the most, in the program or the emulator";
 }
 
 // Without the tile picture the show ends after the FAILED line, before a single frame.

@@ -51,6 +51,8 @@ TEST(MemoryLimits, ReadsMemAvailableAndRefusesNothingWhenTheKernelDoesNotSay) {
     EXPECT_TRUE(gfx_memory_at_hand(1 << 20));
 }
 
+// Regression: with overcommit, any size below 2^31 bytes was once granted, and the process
+// killed when its pixels were written.
 TEST(MemoryLimits, ABufferLargerThanTheAvailableMemoryIsNotCreated) {
     auto memory = fbtest::FakeMeminfo::available_kib(1875);
     fbtest::BitmapPtr fits(gfx_create_buffer(800, 600));  // 1920000 bytes, exactly

@@ -103,6 +103,8 @@ check "ffmpeg missing from PATH: leaves no video" no_video_left nopath
 check "--fps 0 is refused" grep -q 'fps wants a whole number' bad.err
 "$RECORD" --exact --no-video --contact-sheet x.png >bad.out 2>bad.err
 check "--exact without a video is refused" grep -q 'exact is a kind of video' bad.err
+"$RECORD" --exact --output x.mp4 >bad.out 2>bad.err
+check "--exact into an .mp4 name is refused" grep -q 'name it .mkv' bad.err
 "$RECORD" --help | grep -q '^usage: scripts/record --output PATH'
 check "--help explains" [ "${PIPESTATUS[0]}" = 0 ]
 finish

@@ -3,8 +3,9 @@
 # of address space, it ends with a plain message and status 1, before it reads anything.
 . "$(dirname "$0")/lib.sh"
 SINK=$BIN/fbdemo-sink
-# name  width height: the largest size (17 GB a frame, more than the machine has available),
-# and one whose frames the machine has but the limit does not.
+# name  width height: the largest size (17 GB a frame, more than the machine has available;
+# regression: it once aborted with an uncaught std::bad_alloc, status 134), and one whose
+# frames the machine has but the limit does not.
 while read -r name w h; do
     (ulimit -v 1048576 && exec "$SINK" --size "$w" "$h" --no-output --progress none \
         --input /dev/null) >"$name.out" 2>"$name.err"
