@@ -14,9 +14,9 @@ constexpr fire_kernels plain = {"C", fire_step_row_C, fire_colour_row_C, fire_ra
                                 nullptr};
 #if defined(FBDEMO_X86)
 constexpr fire_kernels sse2 = {"SSE2", fire_step_row_SSE2, fire_colour_row_C,
-                               fire_ramp_colour_row_SSE2, nullptr};
+                               fire_ramp_colour_row_C, nullptr};
 constexpr fire_kernels avx2 = {"AVX2", fire_step_row_AVX2, fire_colour_row_C,
-                               fire_ramp_colour_row_SSE2, nullptr};
+                               fire_ramp_colour_row_AVX2, nullptr};
 #elif defined(FBDEMO_NEON)
 constexpr fire_kernels neon = {"NEON", fire_step_row_NEON, fire_colour_row_C,
                                fire_ramp_colour_row_C, fire_ramp_rows_NEON};

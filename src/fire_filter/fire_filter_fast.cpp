@@ -122,8 +122,12 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
             continue;
         }
         const int32_t* in = FireBuff->pBitmap + fire_row * FS;
-        colour_row(in, shown, ColorBuff, colours);
-        gfx_stretch_row_FAST(&plan, colours, out);
+        if (dx == 1024) {
+            colour_row(in, DW, ColorBuff, out);  // one cell per word: the stretch is a copy
+        } else {
+            colour_row(in, shown, ColorBuff, colours);
+            gfx_stretch_row_FAST(&plan, colours, out);
+        }
         drawn_fire_row = fire_row;
     }
     return 1;

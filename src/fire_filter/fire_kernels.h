@@ -55,8 +55,8 @@ void fire_ramp_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, 
 // (fire_kernels_avx2.cpp, run only where the processor has AVX2).
 int32_t fire_step_row_SSE2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
 int32_t fire_step_row_AVX2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
-// Sixteen colours at a time (fire_kernels_sse2.cpp, for both sets).
-void fire_ramp_colour_row_SSE2(const int32_t* in, int32_t n, const int32_t* table,
+// Thirty-two colours at a time (fire_kernels_avx2.cpp).
+void fire_ramp_colour_row_AVX2(const int32_t* in, int32_t n, const int32_t* table,
                                int32_t* colours);
 #elif defined(FBDEMO_NEON)
 // Sixteen cells at a time, then four (fire_kernels_neon.cpp); the display rows sixteen words at

@@ -228,18 +228,21 @@ TEST(FastPaths, FireDrawMatchesThePlainDraw) {
         for (int round = 0; round < 80; round++) {
             int32_t fw = uniform(1, 60), fh = uniform(1, 20), dw = uniform(0, 150),
                     dh = uniform(0, 60);
-            if (round < 4) {
-                fw = show_sizes[round][0], fh = show_sizes[round][1];
-                dw = show_sizes[round][2], dh = show_sizes[round][3];
-            }
             const int32_t* table = tables[round % 4];
+            if (round < 8) {  // each of the show's sizes with the ramp and with a look-up table
+                fw = show_sizes[round / 2][0], fh = show_sizes[round / 2][1];
+                dw = show_sizes[round / 2][2], dh = show_sizes[round / 2][3];
+                table = round % 2 == 0 ? ramp : one_off.data();
+            } else if (round < 12) {  // one cell per word: the stretch is a copy
+                dw = fw;
+            }
             Canvas fire = random_canvas(fw, fh, [] { return uniform(0, 0x3FF); });
             Canvas a = random_canvas(dw, dh, any_pixel);
             Canvas b = a;
             Fire_Effect_Draw_C(&a.view, &fire.view, const_cast<int32_t*>(table));
             Fire_Effect_Draw_FAST(k, &b.view, &fire.view, const_cast<int32_t*>(table));
             ASSERT_EQ(a.words, b.words) << k->name << " " << fw << "x" << fh << " -> " << dw << "x"
-                                        << dh << ", table " << round % 4;
+                                        << dh << ", round " << round;
         }
     }
     std::free(other_alpha);
