@@ -49,6 +49,44 @@ void plain_column(const gfx_stretch_plan* plan, const int32_t* cells, const int3
     }
 }
 
+// Pairs of the plan's groups, sixteen words a round into the first display row from `words`
+// on; returns the groups done. With a step of 1024 (one_to_one) word x shows cell x, and a
+// group's eight cells are its eight samples.
+template <bool one_to_one>
+int32_t ramp_groups(const gfx_stretch_plan* plan, const int32_t* cells, uint8_t top,
+                    uint32_t* words) {
+    const int32_t groups = plan->groups;
+    const int32_t* const bases = plan->base;
+    const uint8_t(*const bytes)[32] = plan->bytes;
+    const uint8x16_t alpha = vdupq_n_u8(top);
+    const uint8x16_t full = vdupq_n_u8(255), k85 = vdupq_n_u8(85), k170 = vdupq_n_u8(170);
+    auto ramp = [full](uint8x16_t a) { return vqsubq_u8(full, vqaddq_u8(vqaddq_u8(a, a), a)); };
+    int32_t g = 0;
+    for (; g + 2 <= groups; g += 2, words += 16) {
+        const auto* c0 = reinterpret_cast<const uint8_t*>(cells + bases[g]);
+        const auto* c1 = reinterpret_cast<const uint8_t*>(cells + bases[g + 1]);
+        uint8x16_t i;
+        if constexpr (one_to_one) {
+            i = vcombine_u8(vld4_u8(c0).val[0], vld4_u8(c1).val[0]);
+        } else {
+            // In the plan's table byte 4 k of a group is the cell (0 .. 7) that word k samples.
+            i = vcombine_u8(vtbl1_u8(vld4_u8(c0).val[0], vld4_u8(bytes[g]).val[0]),
+                            vtbl1_u8(vld4_u8(c1).val[0], vld4_u8(bytes[g + 1]).val[0]));
+        }
+        const uint8x16x2_t bg = vzipq_u8(ramp(i), ramp(vqsubq_u8(i, k85)));
+        const uint8x16x2_t ra = vzipq_u8(ramp(vqsubq_u8(i, k170)), alpha);
+        const uint16x8x2_t w0 =
+            vzipq_u16(vreinterpretq_u16_u8(bg.val[0]), vreinterpretq_u16_u8(ra.val[0]));
+        const uint16x8x2_t w1 =
+            vzipq_u16(vreinterpretq_u16_u8(bg.val[1]), vreinterpretq_u16_u8(ra.val[1]));
+        vst1q_u32(words, vreinterpretq_u32_u16(w0.val[0]));
+        vst1q_u32(words + 4, vreinterpretq_u32_u16(w0.val[1]));
+        vst1q_u32(words + 8, vreinterpretq_u32_u16(w1.val[0]));
+        vst1q_u32(words + 12, vreinterpretq_u32_u16(w1.val[1]));
+    }
+    return g;
+}
+
 }  // namespace
 
 // Sixteen cells a round, then four, while the loads stay within column x_end + 2. The old
@@ -111,36 +149,14 @@ int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, in
 void fire_ramp_rows_NEON(const gfx_stretch_plan* plan, const int32_t* cells, const int32_t* table,
                          int32_t* out, intptr_t stride, int32_t rows) {
     const int32_t lead = plan->lead;
-    const int32_t groups = plan->groups;
-    const int32_t* const bases = plan->base;
-    const uint8_t(*const bytes)[32] = plan->bytes;
     for (int32_t x = 0; x < lead; x++) {
         plain_column(plan, cells, table, out, stride, rows, x);
     }
-    const uint8x16_t alpha =
-        vdupq_n_u8(static_cast<uint8_t>(static_cast<uint32_t>(table[0]) >> 24));
-    const uint8x16_t full = vdupq_n_u8(255), k85 = vdupq_n_u8(85), k170 = vdupq_n_u8(170);
-    auto ramp = [full](uint8x16_t a) { return vqsubq_u8(full, vqaddq_u8(vqaddq_u8(a, a), a)); };
-    auto* words = reinterpret_cast<uint32_t*>(out + lead);
-    int32_t g = 0;
-    for (; g + 2 <= groups; g += 2, words += 16) {
-        const auto* c0 = reinterpret_cast<const uint8_t*>(cells + bases[g]);
-        const auto* c1 = reinterpret_cast<const uint8_t*>(cells + bases[g + 1]);
-        // In the plan's table byte 4 k of a group is the cell (0 .. 7) that word k samples.
-        const uint8x8_t i0 = vtbl1_u8(vld4_u8(c0).val[0], vld4_u8(bytes[g]).val[0]);
-        const uint8x8_t i1 = vtbl1_u8(vld4_u8(c1).val[0], vld4_u8(bytes[g + 1]).val[0]);
-        const uint8x16_t i = vcombine_u8(i0, i1);
-        const uint8x16x2_t bg = vzipq_u8(ramp(i), ramp(vqsubq_u8(i, k85)));
-        const uint8x16x2_t ra = vzipq_u8(ramp(vqsubq_u8(i, k170)), alpha);
-        const uint16x8x2_t w0 =
-            vzipq_u16(vreinterpretq_u16_u8(bg.val[0]), vreinterpretq_u16_u8(ra.val[0]));
-        const uint16x8x2_t w1 =
-            vzipq_u16(vreinterpretq_u16_u8(bg.val[1]), vreinterpretq_u16_u8(ra.val[1]));
-        vst1q_u32(words, vreinterpretq_u32_u16(w0.val[0]));
-        vst1q_u32(words + 4, vreinterpretq_u32_u16(w0.val[1]));
-        vst1q_u32(words + 8, vreinterpretq_u32_u16(w1.val[0]));
-        vst1q_u32(words + 12, vreinterpretq_u32_u16(w1.val[1]));
-    }
+    const auto top = static_cast<uint8_t>(static_cast<uint32_t>(table[0]) >> 24);
+    const int32_t g =
+        plan->step == 1024
+            ? ramp_groups<true>(plan, cells, top, reinterpret_cast<uint32_t*>(out + lead))
+            : ramp_groups<false>(plan, cells, top, reinterpret_cast<uint32_t*>(out + lead));
     const int32_t copied = 8 * g;
     copy_words(out + lead, out + stride + lead, stride, rows - 1, copied);
     for (int32_t x = lead + copied; x < plan->n; x++) {
