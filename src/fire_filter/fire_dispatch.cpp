@@ -1,40 +1,42 @@
 // The fire's table: the one place that knows both the references and the fast variants, and
 // chooses once.
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "fire_filter_variants.h"
 #include "gfx_cpu.h"
+#include "gfx_fast_variants.h"
 
 namespace {
 
-constexpr fire_kernels plain = {"C", fire_step_row_C, fire_colour_row_C, fire_ramp_colour_row_C,
-                                nullptr};
-#if defined(FBDEMO_X86)
-constexpr fire_kernels sse2 = {"SSE2", fire_step_row_SSE2, fire_colour_row_C,
-                               fire_ramp_colour_row_C, nullptr};
-constexpr fire_kernels avx2 = {"AVX2", fire_step_row_AVX2, fire_colour_row_C,
-                               fire_ramp_colour_row_AVX2, nullptr};
-#elif defined(FBDEMO_NEON)
-constexpr fire_kernels neon = {"NEON", fire_step_row_NEON, fire_colour_row_C,
-                               fire_ramp_colour_row_C, fire_ramp_rows_NEON};
-#endif
-
-// The set written for `isa`, or null where the build has none.
+// The set written for `isa`, or null where the build has none. The draw of every set
+// stretches with the library's kernels of the same instruction set.
 const fire_kernels* set_for(gfx_isa isa) {
     switch (isa) {
-        case gfx_isa::none:
+        case gfx_isa::none: {
+            static const fire_kernels plain = {gfx_kernels_for(isa), fire_step_row_C,
+                                               fire_colour_row_C, fire_ramp_colour_row_C, nullptr};
             return &plain;
+        }
 #if defined(FBDEMO_X86)
-        case gfx_isa::sse2:
+        case gfx_isa::sse2: {
+            static const fire_kernels sse2 = {gfx_kernels_for(isa), fire_step_row_SSE2,
+                                              fire_colour_row_C, fire_ramp_colour_row_C, nullptr};
             return &sse2;
-        case gfx_isa::avx2:
+        }
+        case gfx_isa::avx2: {
+            static const fire_kernels avx2 = {gfx_kernels_for(isa), fire_step_row_AVX2,
+                                              fire_colour_row_C, fire_ramp_colour_row_AVX2,
+                                              nullptr};
             return &avx2;
+        }
 #elif defined(FBDEMO_NEON)
-        case gfx_isa::neon:
+        case gfx_isa::neon: {
+            static const fire_kernels neon = {gfx_kernels_for(isa), fire_step_row_NEON,
+                                              fire_colour_row_C, fire_ramp_colour_row_C,
+                                              fire_ramp_rows_NEON};
             return &neon;
+        }
 #endif
         default:
             return nullptr;
@@ -43,38 +45,19 @@ const fire_kernels* set_for(gfx_isa isa) {
 
 }  // namespace
 
-const fire_kernels* fire_kernels_chosen() {
-    static const fire_kernels* const chosen =
-        gfx_isa_chosen() == gfx_isa::none ? nullptr : set_for(gfx_isa_chosen());
-    return chosen;
-}
-
-std::span<const fire_kernels* const> fire_kernel_sets() {
-    struct sets {
-        std::array<const fire_kernels*, 4> at{};
-        size_t count = 0;
-    };
-    static const sets all = [] {
-        sets s;
-        for (const gfx_isa isa : {gfx_isa::none, gfx_isa::sse2, gfx_isa::avx2, gfx_isa::neon}) {
-            const fire_kernels* k = set_for(isa);
-            if (k != nullptr && gfx_isa_runs(isa)) {
-                s.at[s.count++] = k;
-            }
-        }
-        return s;
-    }();
-    return {all.at.data(), all.count};
+const gfx_table<fire_kernels>& fire_kernel_table() {
+    static const gfx_table<fire_kernels> table = gfx_fill_table(set_for);
+    return table;
 }
 
 int32_t Fire_Effect_Math(bitmap* FireBuff, int32_t GenerateNewLine) {
-    const fire_kernels* k = fire_kernels_chosen();
+    const fire_kernels* k = fire_kernel_table().chosen;
     return k != nullptr ? Fire_Effect_Math_FAST(k, FireBuff, GenerateNewLine)
                         : Fire_Effect_Math_C(FireBuff, GenerateNewLine);
 }
 
 int32_t Fire_Effect_Draw(bitmap* Display, bitmap* FireBuff, int32_t* ColorBuff) {
-    const fire_kernels* k = fire_kernels_chosen();
+    const fire_kernels* k = fire_kernel_table().chosen;
     return k != nullptr ? Fire_Effect_Draw_FAST(k, Display, FireBuff, ColorBuff)
                         : Fire_Effect_Draw_C(Display, FireBuff, ColorBuff);
 }

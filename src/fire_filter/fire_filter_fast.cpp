@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include "fire_filter_variants.h"
-#include "gfx_fast_variants.h"
 
 int32_t Fire_Effect_Math_FAST(const fire_kernels* k, bitmap* FireBuff, int32_t GenerateNewLine) {
     const int32_t W = FireBuff->width;
@@ -70,7 +69,6 @@ int32_t Fire_Effect_Math_FAST(const fire_kernels* k, bitmap* FireBuff, int32_t G
 
 int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* FireBuff,
                               int32_t* ColorBuff) {
-    constexpr int32_t most_cells = 4096;
     const int32_t DW = Display->width;
     const int32_t DH = Display->height;
     const intptr_t DS = Display->buffer_width;
@@ -81,7 +79,7 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
     if (DW <= 0 || DH <= 0 || FW <= 0 || FH <= 0) {
         return 1;
     }
-    if (FW > most_cells || FW >= 2097152 || FH >= 2097152) {
+    if (FW > GFX_MOST_ROW_WORDS || FW > GFX_MAX_SCALED_SOURCE || FH > GFX_MAX_SCALED_SOURCE) {
         return Fire_Effect_Draw_C(Display, FireBuff, ColorBuff);
     }
     const int32_t dx = (FW * 1024) / DW;
@@ -89,9 +87,9 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
     // Only the fire columns that the display samples are coloured: 0 .. (DW - 1) * dx / 1024.
     const auto shown = static_cast<int32_t>(
         ((static_cast<uint64_t>(DW - 1) * static_cast<uint32_t>(dx)) >> 10) + 1);
-    int32_t colours[most_cells];
+    int32_t colours[GFX_MOST_ROW_WORDS];
     gfx_stretch_plan plan;
-    gfx_stretch_plan_init(&plan, shown, DW, dx, pixels);
+    k->gfx->stretch_plan_init(&plan, shown, DW, dx, pixels);
     const bool ramp = fire_table_is_ramp(ColorBuff);
     // Bottom row first: the present that follows reads the frame from the top, and finds the
     // rows written last still in the nearest cache. y * dy < DH * dy <= FH * 1024 < 2^31.
@@ -113,6 +111,7 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
         return 1;
     }
     const auto colour_row = ramp ? k->ramp_colour_row : k->colour_row;
+    const auto stretch_row = k->gfx->stretch_row;
     int32_t drawn_fire_row = -1;
     for (int32_t y = DH - 1; y >= 0; y--) {
         int32_t* out = pixels + y * DS;
@@ -126,7 +125,7 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
             colour_row(in, DW, ColorBuff, out);  // one cell per word: the stretch is a copy
         } else {
             colour_row(in, shown, ColorBuff, colours);
-            gfx_stretch_row_FAST(&plan, colours, out);
+            stretch_row(&plan, colours, out);
         }
         drawn_fire_row = fire_row;
     }

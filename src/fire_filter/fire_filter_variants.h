@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "fire_filter.h"
 #include "fire_kernels.h"
+#include "gfx_cpu.h"
 
 // The plain references (fire_filter.cpp): word for word what the operations do.
 int32_t Fire_Effect_Math_C(bitmap* FireBuff, int32_t GenerateNewLine);
@@ -19,8 +19,7 @@ int32_t Fire_Effect_Math_FAST(const fire_kernels* k, bitmap* FireBuff, int32_t G
 int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* FireBuff,
                               int32_t* ColorBuff);
 
-// The kernel set that the operations use, chosen once from the processor and the
-// environment (gfx_cpu.h); null when vector code is off: the references run.
-const fire_kernels* fire_kernels_chosen();
-// Every kernel set that this build has and this processor runs, the plain one first.
-std::span<const fire_kernels* const> fire_kernel_sets();
+// The table, filled once (gfx_cpu.h): `chosen` is the kernel set that the operations use,
+// null when vector code is off (the references run); sets() are every set that this build
+// has and this processor runs, the plain one first.
+const gfx_table<fire_kernels>& fire_kernel_table();

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
-#include "gfx_fast_variants.h"
+#include "gfx_kernels.h"
 #include "gfx_simd_arch.h"
 
 // One new cell of the step from its five weighted old neighbours:
 //   min(255, (128 * c1 + 128 * c3 + 256 * c4 + 1294 * c5 + 256 * c6) / 2048)
-// the division truncating toward zero; there is no lower clamp.
-inline int32_t fire_cell_value(int32_t c1, int32_t c3, int32_t c4, int32_t c5, int32_t c6) {
+// the division truncating toward zero; there is no lower clamp. (Static, like every helper
+// defined in these headers: a file built with -mavx2 keeps its own copy.)
+static inline int32_t fire_cell_value(int32_t c1, int32_t c3, int32_t c4, int32_t c5, int32_t c6) {
     const int32_t col = (128 * c1 + 128 * c3 + 256 * c4 + 1294 * c5 + 256 * c6) / 2048;
     return col >= 255 ? 255 : col;
 }
@@ -26,7 +27,8 @@ bool fire_table_is_ramp(const int32_t* table);
 
 // One set of kernels; every entry gives exactly the words of the plain code.
 struct fire_kernels {
-    const char* name;  // the instruction set: "C", "SSE2", "AVX2", "NEON"
+    // The library's kernels of the same instruction set, which the draw stretches with.
+    const gfx_kernels* gfx;
     // The cells of one row of the step from column 2 on, as many as the set does in whole
     // groups, while its loads reach no further than column x_end + 2 (x_end >= 2). The
     // caller does columns 0 and 1 and has not yet stored column 1, and row y + 1 (`below`)

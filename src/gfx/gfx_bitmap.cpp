@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 #include "gfx_memory.h"
@@ -102,23 +101,6 @@ void gfx_set_alpha_C(bitmap* dst, int32_t alpha) {
             *p = static_cast<int32_t>((static_cast<uint32_t>(*p) & 0x00FFFFFFu) | top);
             p++;
         }
-    }
-}
-
-// The plain loops above are the reference; the fast ones (gfx_simd.cpp) give the same words.
-void gfx_clear_buffer(bitmap* dst, int32_t colorwithalpha) {
-    if (gfx_vector_enabled()) {
-        gfx_clear_buffer_FAST(dst, colorwithalpha);
-    } else {
-        gfx_clear_buffer_C(dst, colorwithalpha);
-    }
-}
-
-void gfx_set_alpha(bitmap* dst, int32_t alpha) {
-    if (gfx_vector_enabled()) {
-        gfx_set_alpha_FAST(dst, alpha);
-    } else {
-        gfx_set_alpha_C(dst, alpha);
     }
 }
 

@@ -4,29 +4,21 @@
 #include <climits>
 #include <cstdint>
 
-#include "gfx_blit_variants.h"
 #include "gfx_blit_window.h"
-#include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
+#include "gfx_row.h"
 
 namespace {
-inline int32_t* row_of(const bitmap* b, int32_t y) {
-    return b->pBitmap + static_cast<intptr_t>(y) * b->buffer_width;
-}
 inline uint32_t alpha_of(int32_t p) {
     return static_cast<uint32_t>(p) >> 24;
 }
-// A scale step is the source size times 1024 in a signed 32-bit value, so a source of
-// 2097152 pixels or more across (or down) has no step: such a copy draws nothing. Pictures
-// that wide can come from a file, so this is refused rather than left to overflow.
-constexpr int32_t kMaxScaledSource = INT32_MAX / 1024;
 }  // namespace
 
 void gfx_bitmap_copy(bitmap* src, bitmap* dst) {
     for (int32_t y = 0; y < dst->height; y++) {
-        const int32_t* s = row_of(src, y);
-        int32_t* d = row_of(dst, y);
+        const int32_t* s = gfx_row_of(src, y);
+        int32_t* d = gfx_row_of(dst, y);
         for (int32_t x = 0; x < dst->width; x++) {
             d[x] = s[x];
         }
@@ -39,15 +31,15 @@ void gfx_bitmap_copy(bitmap* src, bitmap* dst) {
 // one too large to have a step.
 void gfx_bitmap_copy_scaling(bitmap src, bitmap dst) {
     if (dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0 ||
-        src.width > kMaxScaledSource || src.height > kMaxScaledSource) {
+        src.width > GFX_MAX_SCALED_SOURCE || src.height > GFX_MAX_SCALED_SOURCE) {
         return;
     }
     const int32_t dx = (src.width * 1024) / dst.width;
     const int32_t dy = (src.height * 1024) / dst.height;
     int32_t sy = 0;
     for (int32_t y = 0; y < dst.height; y++, sy += dy) {
-        const int32_t* s = row_of(&src, sy / 1024);
-        int32_t* d = row_of(&dst, y);
+        const int32_t* s = gfx_row_of(&src, sy / 1024);
+        int32_t* d = gfx_row_of(&dst, y);
         int32_t sx = 0;
         for (int32_t x = 0; x < dst.width; x++, sx += dx) {
             const int32_t k = s[sx / 1024] & 0x00FFFFFF;
@@ -80,7 +72,7 @@ void gfx_copy_scaling_with_key_window(bitmap* src, int32_t src_width, int32_t sr
                                       bitmap* dst, int32_t full_width, int32_t full_height,
                                       int32_t off_x, int32_t off_y) {
     if (dst->width <= 0 || dst->height <= 0 || full_width <= 0 || full_height <= 0 || off_x < 0 ||
-        off_y < 0 || src_width > kMaxScaledSource || src_height > kMaxScaledSource) {
+        off_y < 0 || src_width > GFX_MAX_SCALED_SOURCE || src_height > GFX_MAX_SCALED_SOURCE) {
         return;
     }
     const int32_t dx = (src_width * 1024) / full_width;
@@ -94,8 +86,8 @@ void gfx_copy_scaling_with_key_window(bitmap* src, int32_t src_width, int32_t sr
     // Where anything is drawn both steps and offsets are non-negative, so are the sums.
     uint32_t sy = static_cast<uint32_t>(off_y * dy);
     for (int32_t y = 0; y < rows; y++, sy += static_cast<uint32_t>(dy)) {
-        const int32_t* s = row_of(src, static_cast<int32_t>(sy / 1024));
-        int32_t* d = row_of(dst, y);
+        const int32_t* s = gfx_row_of(src, static_cast<int32_t>(sy / 1024));
+        int32_t* d = gfx_row_of(dst, y);
         uint32_t sx = static_cast<uint32_t>(off_x * dx);
         for (int32_t x = 0; x < cols; x++, sx += static_cast<uint32_t>(dx)) {
             const int32_t p = s[sx / 1024];
@@ -112,73 +104,10 @@ void gfx_bitmap_copy_scaling_with_key_C(bitmap* src, bitmap* dst) {
                                      0);
 }
 
-// The fast copy (gfx_simd.cpp) writes the same words; FBDEMO_NO_SIMD=1 keeps the plain one.
-void gfx_bitmap_copy_scaling_with_key(bitmap* src, bitmap* dst) {
-    if (gfx_vector_enabled()) {
-        gfx_bitmap_copy_scaling_with_key_FAST(src, dst);
-    } else {
-        gfx_bitmap_copy_scaling_with_key_C(src, dst);
-    }
-}
-
-void gfx_bitmap_copy_with_alpha(bitmap* src, bitmap* dst) {
+void gfx_bitmap_copy_with_alpha_C(bitmap* src, bitmap* dst) {
     for (int32_t y = 0; y < dst->height; y++) {
-        gfx_alfa_line(row_of(src, y), dst->width, row_of(dst, y));
+        gfx_alfa_line_C(gfx_row_of(src, y), dst->width, gfx_row_of(dst, y));
     }
-}
-
-// out = (a * s + (255 - a) * d) >> 8 per colour channel; the result is always opaque.
-// Opaque source pixels are copied and transparent ones skipped, with no multiplication.
-void gfx_alfa_line_C(const int32_t* src_line, int32_t width, int32_t* dst_line) {
-    for (int32_t i = 0; i < width; i++) {
-        const uint32_t s = static_cast<uint32_t>(src_line[i]);
-        const uint32_t a = s >> 24;
-        if (a == 255) {
-            dst_line[i] = static_cast<int32_t>(s);
-        } else if (a != 0) {
-            const uint32_t d = static_cast<uint32_t>(dst_line[i]);
-            const uint32_t na = 255 - a;
-            const uint32_t r = (a * ((s >> 16) & 0xFF) + na * ((d >> 16) & 0xFF)) >> 8;
-            const uint32_t g = (a * ((s >> 8) & 0xFF) + na * ((d >> 8) & 0xFF)) >> 8;
-            const uint32_t b = (a * (s & 0xFF) + na * (d & 0xFF)) >> 8;
-            dst_line[i] = static_cast<int32_t>(0xFF000000u | (r << 16) | (g << 8) | b);
-        }
-    }
-}
-
-// The vector blend (gfx_simd.cpp) gives the same words; FBDEMO_NO_SIMD=1 keeps the plain one.
-void gfx_alfa_line(int32_t* src_line, int32_t width, int32_t* dst_line) {
-    if (gfx_vector_enabled()) {
-        gfx_alfa_line_FAST(src_line, width, dst_line);
-    } else {
-        gfx_alfa_line_C(src_line, width, dst_line);
-    }
-}
-
-// The lane rule of the vector blend, written plainly: whole groups of 8 pixels, no
-// shortcuts, the destination's alpha kept, the last width % 8 pixels untouched.
-void gfx_alfa_line_neon_C(const int32_t* src_line, int32_t width, int32_t* dst_line) {
-    const int32_t n = width / 8;
-    for (int32_t i = 0; i < n * 8; i++) {
-        const uint32_t s = static_cast<uint32_t>(src_line[i]);
-        const uint32_t d = static_cast<uint32_t>(dst_line[i]);
-        const uint32_t a = s >> 24;
-        const uint32_t na = 255 - a;
-        const uint32_t r = (a * ((s >> 16) & 0xFF) + na * ((d >> 16) & 0xFF)) >> 8;
-        const uint32_t g = (a * ((s >> 8) & 0xFF) + na * ((d >> 8) & 0xFF)) >> 8;
-        const uint32_t b = (a * (s & 0xFF) + na * (d & 0xFF)) >> 8;
-        dst_line[i] = static_cast<int32_t>((d & 0xFF000000u) | (r << 16) | (g << 8) | b);
-    }
-}
-
-void gfx_alfa_line_neon(int32_t* src_line, int32_t width, int32_t* dst_line) {
-#if defined(FBDEMO_HAVE_NEON)
-    if (gfx_use_neon()) {
-        gfx_alfa_line_neon_NEON(src_line, width, dst_line);
-        return;
-    }
-#endif
-    gfx_alfa_line_neon_C(src_line, width, dst_line);
 }
 
 // Each colour channel of every non-zero pixel is lowered by dimm_value, not below 0; the
@@ -189,7 +118,7 @@ void gfx_dimm_buffer(bitmap* buffer, int32_t dimm_value) {
         return;
     }
     for (int32_t y = 0; y < buffer->height; y++) {
-        int32_t* p = row_of(buffer, y);
+        int32_t* p = gfx_row_of(buffer, y);
         for (int32_t x = 0; x < buffer->width; x++, p++) {
             const uint32_t v = static_cast<uint32_t>(*p);
             if (v == 0) {

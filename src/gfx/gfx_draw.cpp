@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "gfx_lib.h"
+#include "gfx_row.h"
 
 namespace {
-inline int32_t* row_of(const bitmap* b, int32_t y) {
-    return b->pBitmap + static_cast<intptr_t>(y) * b->buffer_width;
-}
-
 // The span [xa, xb] (either order) of row y, cut to the bitmap.
 void clipped_span(bitmap* b, int64_t xa, int64_t xb, int64_t y, int32_t color) {
     if (y < 0 || y >= b->height) {
@@ -24,7 +21,7 @@ void clipped_span(bitmap* b, int64_t xa, int64_t xb, int64_t y, int32_t color) {
     if (xa > xb) {
         return;
     }
-    gfx_draw_xline(row_of(b, static_cast<int32_t>(y)), static_cast<int32_t>(xa),
+    gfx_draw_xline(gfx_row_of(b, static_cast<int32_t>(y)), static_cast<int32_t>(xa),
                    static_cast<int32_t>(xb), color);
 }
 
@@ -56,7 +53,7 @@ void gfx_put_pixel(bitmap* dst, int32_t x, int32_t y, int32_t colorwithaplha) {
     if (x >= dst->width || x < 0 || y < 0 || y >= dst->height) {
         return;
     }
-    row_of(dst, y)[x] = colorwithaplha;
+    gfx_row_of(dst, y)[x] = colorwithaplha;
 }
 
 void gfx_draw_xline(int32_t* buffer, int32_t x1, int32_t x2, int32_t colorwithalpha) {
@@ -120,7 +117,7 @@ void gfx_fill_black_areas(bitmap* dst) {
         return;
     }
     for (int32_t y = 0; y < dst->height; y++) {
-        int32_t* p = row_of(dst, y);
+        int32_t* p = gfx_row_of(dst, y);
         int32_t color = 0;
         for (int32_t x = 0; x < dst->width; x++, p++) {
             if (*p != 0) {
@@ -138,7 +135,7 @@ void gfx_fill_areas(bitmap* dst) {
         return;
     }
     for (int32_t y = 0; y < dst->height; y++) {
-        int32_t* p = row_of(dst, y);
+        int32_t* p = gfx_row_of(dst, y);
         int32_t color = 0;
         for (int32_t x = 0; x < dst->width; x++, p++) {
             const int32_t color_tmp = *p;

@@ -76,7 +76,9 @@ bitmap* gfx_load_bitmap(const char* FileName, int32_t alpha, int32_t colorkey);
 void gfx_bitmap_copy(bitmap* src, bitmap* dst);
 // The two scaled copies stretch the whole source over the whole destination, nearest pixel.
 // A source of 2097152 (2^31 / 1024) or more pixels across or down has no 10-bit fixed-point
-// step; such a copy draws nothing.
+// step; such a copy draws nothing. Pictures that wide can come from a file, so they are
+// refused rather than left to overflow.
+inline constexpr int32_t GFX_MAX_SCALED_SOURCE = INT32_MAX / 1024;
 void gfx_bitmap_copy_scaling(bitmap src, bitmap dst);
 void gfx_bitmap_copy_scaling_with_key(bitmap* src, bitmap* dst);
 void gfx_bitmap_copy_with_alpha(bitmap* src, bitmap* dst);

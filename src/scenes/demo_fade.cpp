@@ -6,23 +6,14 @@
 #include <cstdio>
 
 #include "demo.h"
-#include "gfx_cpu.h"
+#include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 
 void Fade_Frame_C(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha) {
-    gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
-    gfx_set_alpha(src, alpha);
-    gfx_bitmap_copy_with_alpha(src, tmp);
-    gfx_bitmap_copy_scaling_with_key(tmp, Frame_bitmap);
-}
-
-// The fast frame (demo_fade_fast.cpp) leaves the same words; FBDEMO_NO_SIMD=1 keeps the plain.
-void Fade_Frame(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha) {
-    if (gfx_vector_enabled()) {
-        Fade_Frame_FAST(src, tmp, Frame_bitmap, alpha);
-    } else {
-        Fade_Frame_C(src, tmp, Frame_bitmap, alpha);
-    }
+    gfx_clear_buffer_C(tmp, static_cast<int32_t>(0xFF000000u));
+    gfx_set_alpha_C(src, alpha);
+    gfx_bitmap_copy_with_alpha_C(src, tmp);
+    gfx_bitmap_copy_scaling_with_key_C(tmp, Frame_bitmap);
 }
 
 // Frames are drawn at alpha start, start + fade_dir, ... and a step that would reach or pass

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "demo.h"
-#include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 
 namespace {
@@ -55,22 +54,12 @@ void Effect_Ring_C(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
     }
 }
 
-// The fast ring (demo_tunnel_fast.cpp) plots the same points in the same order.
-void Effect_Ring(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
-                 int32_t colorwithalpha) {
-    if (gfx_vector_enabled()) {
-        Effect_Ring_FAST(Frame_bitmap, cx, cy, dia, colorwithalpha);
-    } else {
-        Effect_Ring_C(Frame_bitmap, cx, cy, dia, colorwithalpha);
-    }
-}
-
 void Tunnel_Draw_Frame_C(bitmap* Frame_bitmap, const tunnel_rings* r) {
-    gfx_clear_buffer(Frame_bitmap, 0);
+    gfx_clear_buffer_C(Frame_bitmap, 0);
     for (int32_t i = 0; i < rings; i++) {
         if (r->dia_buffer[i] > 0) {
-            Effect_Ring(Frame_bitmap, r->x_buffer[i], r->y_buffer[i], r->dia_buffer[i],
-                        r->col_buffer[i]);
+            Effect_Ring_C(Frame_bitmap, r->x_buffer[i], r->y_buffer[i], r->dia_buffer[i],
+                          r->col_buffer[i]);
         }
     }
 }
@@ -94,14 +83,6 @@ void tunnel_trail_open(tunnel_trail* trail, const bitmap* Frame_bitmap) {
 void tunnel_trail_close(tunnel_trail* trail) {
     std::free(trail->at);
     *trail = tunnel_trail{};
-}
-
-void Tunnel_Draw_Frame(bitmap* Frame_bitmap, tunnel_trail* trail, const tunnel_rings* r) {
-    if (gfx_vector_enabled() && trail->at != nullptr) {
-        Tunnel_Draw_Frame_FAST(Frame_bitmap, trail, r);
-    } else {
-        Tunnel_Draw_Frame_C(Frame_bitmap, r);
-    }
 }
 
 // The ring centres run once around an ellipse every 50 frames:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "gfx_kernels.h"
 #include "gfx_lib.h"
 
 inline constexpr int32_t TUNNEL_RINGS = 150;
@@ -37,10 +38,21 @@ void tunnel_trail_close(tunnel_trail* trail);
 // One frame: the frame cleared to 0, then every ring of positive size plotted, entry 0 first.
 // The plain one clears the whole frame; the fast one, once the trail knows the frame, sets to
 // 0 only the points of the frame before. Both leave the same words in the frame.
+// The plain one clears and plots with the plain references; the fast one clears through the
+// kernels of `k` and plots with the fast ring.
 void Tunnel_Draw_Frame_C(bitmap* Frame_bitmap, const tunnel_rings* r);
-void Tunnel_Draw_Frame_FAST(bitmap* Frame_bitmap, tunnel_trail* trail, const tunnel_rings* r);
-// The fast one when the trail was obtained and the fast paths are on, else the plain one.
+void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_trail* trail,
+                            const tunnel_rings* r);
+// The fast one when the trail was obtained and vector code is on, else the plain one (the
+// scenes' table, scene_dispatch.cpp, chooses).
 void Tunnel_Draw_Frame(bitmap* Frame_bitmap, tunnel_trail* trail, const tunnel_rings* r);
+
+// One ring of 200 points (Effect_Ring of demo.h): the plain reference, and the fast one,
+// which plots the same points in the same order.
+void Effect_Ring_C(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
+                   int32_t colorwithalpha);
+void Effect_Ring_FAST(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
+                      int32_t colorwithalpha);
 
 // After frame `loops` was presented: every ring moves one place down the list and grows by 20
 // (the oldest falls off), and a new ring is started in entry 0 on the ellipse around (cx, cy).

@@ -8,6 +8,7 @@
 #include "demo.h"
 #include "demo_tunnel.h"
 #include "gfx_fast_variants.h"
+#include "gfx_lib.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ void Effect_Ring_FAST(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
 // The trail was obtained for this frame (gap-free, offsets inside 32 bits). A ring that the
 // trail cannot record (one that needs the plain ring, or no room left) is plotted unrecorded,
 // and the next frame is cleared whole.
-void Tunnel_Draw_Frame_FAST(bitmap* Frame_bitmap, tunnel_trail* trail, const tunnel_rings* r) {
+void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_trail* trail,
+                            const tunnel_rings* r) {
     if (trail->at == nullptr) {
         Tunnel_Draw_Frame_C(Frame_bitmap, r);  // no trail: every frame is cleared whole
         return;
@@ -94,7 +96,7 @@ void Tunnel_Draw_Frame_FAST(bitmap* Frame_bitmap, tunnel_trail* trail, const tun
             pixels[at[i]] = 0;
         }
     } else {
-        gfx_clear_buffer(Frame_bitmap, 0);
+        gfx_clear_buffer_FAST(k, Frame_bitmap, 0);
     }
     trail->count = 0;
     trail->known = true;
@@ -109,7 +111,7 @@ void Tunnel_Draw_Frame_FAST(bitmap* Frame_bitmap, tunnel_trail* trail, const tun
             plot_ring<true>(pixels, w, w, h, cx, cy, dia, r->col_buffer[i], trail->at,
                             &trail->count);
         } else {
-            Effect_Ring(Frame_bitmap, cx, cy, dia, r->col_buffer[i]);
+            Effect_Ring_FAST(Frame_bitmap, cx, cy, dia, r->col_buffer[i]);
             trail->known = false;
         }
     }

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "bitmap_owner.h"
-#include "gfx_blit_variants.h"
 #include "gfx_blit_window.h"
+#include "gfx_cpu.h"
+#include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 
 using fbtest::BitmapPtr;
@@ -272,12 +273,13 @@ void through_dispatch(const int32_t* src, int32_t width, int32_t* dst) {
     gfx_alfa_line_neon(const_cast<int32_t*>(src), width, dst);
 }
 
-// Every row blend of the vector family that this build has.
+// Every row blend of the vector family that this build has: the one of each kernel set (the
+// NEON code where the build has it, the plain lane rule in the others), and the operation.
 std::vector<Variant> vector_blend_variants() {
-    std::vector<Variant> v = {{"C", gfx_alfa_line_neon_C}, {"dispatch", through_dispatch}};
-#if defined(FBDEMO_HAVE_NEON)
-    v.push_back({"NEON", gfx_alfa_line_neon_NEON});
-#endif
+    std::vector<Variant> v = {{"dispatch", through_dispatch}};
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        v.push_back({gfx_isa_name(k->isa), k->alfa_line_neon});
+    }
     return v;
 }
 

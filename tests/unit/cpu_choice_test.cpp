@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "fire_filter_variants.h"
-#include "gfx_blit_variants.h"
 #include "gfx_cpu.h"
+#include "gfx_fast_variants.h"
+#include "gfx_simd_arch.h"
 
 #if defined(__arm__) && defined(__linux__)
 #include <asm/hwcap.h>
@@ -34,10 +35,10 @@ TEST(VectorChoice, SwitchFollowsTheEnvironment) {
 // On the board build the row blend's NEON code is the one chosen, unless switched off. The
 // emulated Cortex-A9 reports NEON like the real processor does.
 TEST(VectorChoice, NeonIsChosenOnArmUnlessSwitchedOff) {
-#if defined(FBDEMO_HAVE_NEON) && defined(__arm__) && defined(__linux__)
+#if defined(FBDEMO_NEON) && defined(__arm__) && defined(__linux__)
     EXPECT_NE(getauxval(AT_HWCAP) & HWCAP_NEON, 0u);
     EXPECT_EQ(gfx_use_neon(), !switched_off_by_environment());
-#elif defined(FBDEMO_HAVE_NEON)
+#elif defined(FBDEMO_NEON)
     EXPECT_EQ(gfx_use_neon(), !switched_off_by_environment());
 #else
     EXPECT_FALSE(gfx_use_neon());
@@ -45,25 +46,38 @@ TEST(VectorChoice, NeonIsChosenOnArmUnlessSwitchedOff) {
 }
 
 // Each table is filled from the same choice: with vector code off every operation runs its
-// plain reference, and the sets that the equivalence tests run start with the plain one and
-// hold the chosen one.
+// plain reference (no table holds a kernel set, so no vector code can run), and the sets
+// that the equivalence tests run start with the plain one and hold the chosen one.
 TEST(VectorChoice, TablesFollowTheChoice) {
     const gfx_isa isa = gfx_isa_chosen();
     EXPECT_TRUE(gfx_isa_runs(isa));
     if (switched_off_by_environment()) {
         EXPECT_EQ(isa, gfx_isa::none);
-        EXPECT_EQ(fire_kernels_chosen(), nullptr);
     }
-    const auto fire_sets = fire_kernel_sets();
-    ASSERT_FALSE(fire_sets.empty());
-    EXPECT_STREQ(fire_sets[0]->name, "C");
-    if (isa != gfx_isa::none) {
-        ASSERT_NE(fire_kernels_chosen(), nullptr);
-        EXPECT_STREQ(fire_kernels_chosen()->name, gfx_isa_name(isa));
-        EXPECT_NE(std::find(fire_sets.begin(), fire_sets.end(), fire_kernels_chosen()),
-                  fire_sets.end());
+    const auto gfx_sets = gfx_kernel_table().sets();
+    const auto fire_sets = fire_kernel_table().sets();
+    ASSERT_FALSE(gfx_sets.empty());
+    ASSERT_EQ(fire_sets.size(), gfx_sets.size());
+    for (size_t i = 0; i < gfx_sets.size(); i++) {
+        EXPECT_EQ(fire_sets[i]->gfx, gfx_sets[i]);  // the fire draws with the same set
     }
-#if defined(__x86_64__)
-    EXPECT_GE(fire_sets.size(), 2u);  // C and SSE2 at least, AVX2 where the processor has it
+    EXPECT_EQ(gfx_sets[0]->isa, gfx_isa::none);
+    if (isa == gfx_isa::none) {
+        EXPECT_EQ(gfx_kernel_table().chosen, nullptr);
+        EXPECT_EQ(fire_kernel_table().chosen, nullptr);
+    } else {
+        ASSERT_NE(gfx_kernel_table().chosen, nullptr);
+        ASSERT_NE(fire_kernel_table().chosen, nullptr);
+        EXPECT_EQ(gfx_kernel_table().chosen->isa, isa);
+        EXPECT_EQ(fire_kernel_table().chosen->gfx, gfx_kernel_table().chosen);
+        EXPECT_NE(std::find(gfx_sets.begin(), gfx_sets.end(), gfx_kernel_table().chosen),
+                  gfx_sets.end());
+    }
+#if defined(FBDEMO_X86)
+    EXPECT_GE(gfx_sets.size(), 2u);  // C and SSE2 at least, AVX2 where the processor has it
+    EXPECT_EQ(gfx_sets[1]->isa, gfx_isa::sse2);
+#elif defined(FBDEMO_NEON)
+    ASSERT_EQ(gfx_sets.size(), 2u);
+    EXPECT_EQ(gfx_sets[1]->isa, gfx_isa::neon);
 #endif
 }

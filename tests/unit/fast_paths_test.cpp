@@ -1,7 +1,9 @@
 // The fast variants against their plain references on random inputs: random sizes, odd
 // widths, views that start at odd offsets of a wider parent, every alpha. Each case runs
-// both variants on copies of the same pixels and compares every word of the parent buffer,
-// so a word written outside the rectangle shows too.
+// the reference and the fast code over every kernel set that this build has and this
+// processor runs (the plain set, SSE2 and AVX2, or NEON) on copies of the same pixels, and
+// compares every word of the parent buffer, so a word written outside the rectangle shows
+// too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "demo_tunnel.h"
 #include "fire_filter.h"
 #include "fire_filter_variants.h"
+#include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 
@@ -80,105 +83,130 @@ int32_t any_pixel() {
 }
 
 TEST(FastPaths, ClearAndSetAlphaMatchThePlainLoops) {
-    for (int round = 0; round < 200; round++) {
-        Canvas a = random_canvas(uniform(0, 67), uniform(0, 9), any_pixel);
-        Canvas b = a;
-        // Values whose four bytes are equal take the memset road; the others the vector store.
-        const int32_t value = round % 3 == 0 ? 0 : (round % 3 == 1 ? -1 : any_pixel());
-        gfx_clear_buffer_C(&a.view, value);
-        gfx_clear_buffer_FAST(&b.view, value);
-        ASSERT_EQ(a.words, b.words) << "clear, round " << round;
-        const int32_t alpha = round < 2 ? 0x1FF : uniform(-300, 300);
-        gfx_set_alpha_C(&a.view, alpha);
-        gfx_set_alpha_FAST(&b.view, alpha);
-        ASSERT_EQ(a.words, b.words) << "set alpha " << alpha << ", round " << round;
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        SCOPED_TRACE(gfx_isa_name(k->isa));
+        for (int round = 0; round < 200; round++) {
+            Canvas a = random_canvas(uniform(0, 67), uniform(0, 9), any_pixel);
+            Canvas b = a;
+            // Values whose four bytes are equal take the memset road; the others the vector store.
+            const int32_t value = round % 3 == 0 ? 0 : (round % 3 == 1 ? -1 : any_pixel());
+            gfx_clear_buffer_C(&a.view, value);
+            gfx_clear_buffer_FAST(k, &b.view, value);
+            ASSERT_EQ(a.words, b.words) << "clear, round " << round;
+            const int32_t alpha = round < 2 ? 0x1FF : uniform(-300, 300);
+            gfx_set_alpha_C(&a.view, alpha);
+            gfx_set_alpha_FAST(k, &b.view, alpha);
+            ASSERT_EQ(a.words, b.words) << "set alpha " << alpha << ", round " << round;
+        }
     }
 }
 
 TEST(FastPaths, RowBlendMatchesThePlainBlendForEveryAlpha) {
-    for (int32_t alpha = 0; alpha < 256; alpha++) {
-        const int32_t w = uniform(0, 45);
-        std::vector<int32_t> src(static_cast<size_t>(w) + 3), dst(static_cast<size_t>(w) + 3);
-        for (size_t i = 0; i < src.size(); i++) {
-            src[i] =
-                static_cast<int32_t>((word() & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha) << 24));
-            dst[i] = any_pixel();
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        SCOPED_TRACE(gfx_isa_name(k->isa));
+        for (int32_t alpha = 0; alpha < 256; alpha++) {
+            const int32_t w = uniform(0, 45);
+            std::vector<int32_t> src(static_cast<size_t>(w) + 3), dst(static_cast<size_t>(w) + 3);
+            for (size_t i = 0; i < src.size(); i++) {
+                src[i] = static_cast<int32_t>((word() & 0x00FFFFFFu) |
+                                              (static_cast<uint32_t>(alpha) << 24));
+                dst[i] = any_pixel();
+            }
+            // Every alpha in one run, plus a run of mixed alphas, from an unaligned start.
+            std::vector<int32_t> mixed(src.size());
+            for (int32_t& v : mixed) {
+                v = pixel_with_mixed_alpha();
+            }
+            for (const auto* s : {&src, &mixed}) {
+                std::vector<int32_t> plain = dst, fast = dst;
+                gfx_alfa_line_C(s->data() + 1, w, plain.data() + 1);
+                k->alfa_line(s->data() + 1, w, fast.data() + 1);
+                ASSERT_EQ(plain, fast) << "alpha " << alpha << ", width " << w;
+            }
         }
-        // Every alpha in one run, plus a run of mixed alphas, from an unaligned start.
-        std::vector<int32_t> mixed(src.size());
-        for (int32_t& v : mixed) {
-            v = pixel_with_mixed_alpha();
-        }
-        for (const auto* s : {&src, &mixed}) {
-            std::vector<int32_t> plain = dst, fast = dst;
-            gfx_alfa_line_C(s->data() + 1, w, plain.data() + 1);
-            gfx_alfa_line_FAST(s->data() + 1, w, fast.data() + 1);
-            ASSERT_EQ(plain, fast) << "alpha " << alpha << ", width " << w;
+        // The whole-bitmap blend, row by row between views.
+        for (int round = 0; round < 40; round++) {
+            const int32_t w = uniform(0, 40), h = uniform(0, 6);
+            Canvas src = random_canvas(w, h, pixel_with_mixed_alpha);
+            Canvas a = random_canvas(w, h, any_pixel);
+            Canvas b = a;
+            gfx_bitmap_copy_with_alpha_C(&src.view, &a.view);
+            gfx_bitmap_copy_with_alpha_FAST(k, &src.view, &b.view);
+            ASSERT_EQ(a.words, b.words) << w << "x" << h;
         }
     }
 }
 
 TEST(FastPaths, KeyedScaledCopyMatchesThePlainCopy) {
-    for (int round = 0; round < 300; round++) {
-        // Opaque sources (the rows copied whole), mixed ones, and the sizes of the show.
-        const bool opaque = round % 2 == 0;
-        int32_t sw = uniform(1, 40), sh = uniform(1, 30), dw = uniform(0, 90), dh = uniform(0, 70);
-        if (round == 0) {
-            sw = 800, sh = 600, dw = 1680, dh = 1050;
-        } else if (round == 1) {
-            sw = 32, sh = 32, dw = 48, dh = uniform(3, 48);
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        SCOPED_TRACE(gfx_isa_name(k->isa));
+        for (int round = 0; round < 300; round++) {
+            // Opaque sources (the rows copied whole), mixed ones, and the sizes of the show.
+            const bool opaque = round % 2 == 0;
+            int32_t sw = uniform(1, 40), sh = uniform(1, 30), dw = uniform(0, 90),
+                    dh = uniform(0, 70);
+            if (round == 0) {
+                sw = 800, sh = 600, dw = 1680, dh = 1050;
+            } else if (round == 1) {
+                sw = 32, sh = 32, dw = 48, dh = uniform(3, 48);
+            }
+            Canvas src = random_canvas(sw, sh,
+                                       opaque ? [] { return any_pixel() | int32_t(0xFF000000u); }
+                                              : pixel_with_mixed_alpha);
+            if (opaque && round % 4 == 0) {
+                // One transparent word in one row: that row must take the per-pixel test.
+                src.view.pBitmap[uniform(0, sh - 1) * src.view.buffer_width + uniform(0, sw - 1)] =
+                    0;
+            }
+            Canvas a = random_canvas(dw, dh, any_pixel);
+            Canvas b = a;
+            gfx_bitmap_copy_scaling_with_key_C(&src.view, &a.view);
+            gfx_bitmap_copy_scaling_with_key_FAST(k, &src.view, &b.view);
+            ASSERT_EQ(a.words, b.words) << sw << "x" << sh << " -> " << dw << "x" << dh;
         }
-        Canvas src = random_canvas(
-            sw, sh,
-            opaque ? [] { return any_pixel() | int32_t(0xFF000000u); } : pixel_with_mixed_alpha);
-        if (opaque && round % 4 == 0) {
-            // One transparent word in one row: that row must take the per-pixel test.
-            src.view.pBitmap[uniform(0, sh - 1) * src.view.buffer_width + uniform(0, sw - 1)] = 0;
-        }
-        Canvas a = random_canvas(dw, dh, any_pixel);
-        Canvas b = a;
-        gfx_bitmap_copy_scaling_with_key_C(&src.view, &a.view);
-        gfx_bitmap_copy_scaling_with_key_FAST(&src.view, &b.view);
-        ASSERT_EQ(a.words, b.words) << sw << "x" << sh << " -> " << dw << "x" << dh;
     }
 }
 
 TEST(FastPaths, StretchedRowMatchesTheRunningSum) {
-    for (int round = 0; round < 300; round++) {
-        // Rows past the plan's tables (4096 words) too.
-        const int32_t sw = round < 3 ? uniform(1, 3000) : uniform(1, 70);
-        const int32_t n = round < 3 ? uniform(4000, 5000) : uniform(0, 200);
-        const int32_t step = n == 0 ? 0 : (sw * 1024) / std::max(n, 1);
-        // Mostly opaque rows, some with a few other alphas among them.
-        std::vector<int32_t> src(static_cast<size_t>(sw));
-        for (int32_t& v : src) {
-            v = round % 3 == 0 ? pixel_with_mixed_alpha() : (any_pixel() | int32_t(0xFF000000u));
-        }
-        if (round % 3 == 1) {
-            src[static_cast<size_t>(uniform(0, sw - 1))] &= 0x00FFFFFF;
-        }
-        std::vector<int32_t> want(static_cast<size_t>(n) + 2, 7), got = want;
-        for (int32_t x = 0; x < n; x++) {
-            want[static_cast<size_t>(x) + 1] = src[static_cast<size_t>((x * step) / 1024)];
-        }
-        gfx_stretch_plan plan;
-        gfx_stretch_plan_init(&plan, sw, n, step, got.data() + 1);
-        gfx_stretch_row_FAST(&plan, src.data(), got.data() + 1);
-        ASSERT_EQ(want, got) << sw << " -> " << n;
-
-        // Keyed: only opaque samples are stored, and the answer says whether all were.
-        bool all_opaque = true;
-        std::vector<int32_t> keyed_want(static_cast<size_t>(n) + 2, 7), keyed_got = keyed_want;
-        for (int32_t x = 0; x < n; x++) {
-            const int32_t p = src[static_cast<size_t>((x * step) / 1024)];
-            if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
-                keyed_want[static_cast<size_t>(x) + 1] = p;
-            } else {
-                all_opaque = false;
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        SCOPED_TRACE(gfx_isa_name(k->isa));
+        for (int round = 0; round < 300; round++) {
+            // Rows past the plan's tables (4096 words) too.
+            const int32_t sw = round < 3 ? uniform(1, 3000) : uniform(1, 70);
+            const int32_t n = round < 3 ? uniform(4000, 5000) : uniform(0, 200);
+            const int32_t step = n == 0 ? 0 : (sw * 1024) / std::max(n, 1);
+            // Mostly opaque rows, some with a few other alphas among them.
+            std::vector<int32_t> src(static_cast<size_t>(sw));
+            for (int32_t& v : src) {
+                v = round % 3 == 0 ? pixel_with_mixed_alpha()
+                                   : (any_pixel() | int32_t(0xFF000000u));
             }
+            if (round % 3 == 1) {
+                src[static_cast<size_t>(uniform(0, sw - 1))] &= 0x00FFFFFF;
+            }
+            std::vector<int32_t> want(static_cast<size_t>(n) + 2, 7), got = want;
+            for (int32_t x = 0; x < n; x++) {
+                want[static_cast<size_t>(x) + 1] = src[static_cast<size_t>((x * step) / 1024)];
+            }
+            gfx_stretch_plan plan;
+            k->stretch_plan_init(&plan, sw, n, step, got.data() + 1);
+            k->stretch_row(&plan, src.data(), got.data() + 1);
+            ASSERT_EQ(want, got) << sw << " -> " << n;
+
+            // Keyed: only opaque samples are stored, and the answer says whether all were.
+            bool all_opaque = true;
+            std::vector<int32_t> keyed_want(static_cast<size_t>(n) + 2, 7), keyed_got = keyed_want;
+            for (int32_t x = 0; x < n; x++) {
+                const int32_t p = src[static_cast<size_t>((x * step) / 1024)];
+                if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
+                    keyed_want[static_cast<size_t>(x) + 1] = p;
+                } else {
+                    all_opaque = false;
+                }
+            }
+            ASSERT_EQ(k->stretch_row_keyed(&plan, src.data(), keyed_got.data() + 1), all_opaque);
+            ASSERT_EQ(keyed_want, keyed_got) << "keyed " << sw << " -> " << n;
         }
-        ASSERT_EQ(gfx_stretch_row_keyed_FAST(&plan, src.data(), keyed_got.data() + 1), all_opaque);
-        ASSERT_EQ(keyed_want, keyed_got) << "keyed " << sw << " -> " << n;
     }
 }
 
@@ -188,7 +216,7 @@ int32_t fire_cell() {
 
 TEST(FastPaths, FireStepMatchesThePlainStep) {
     // The show's grid, and random grids in views whose stride is wider than the row.
-    for (const fire_kernels* k : fire_kernel_sets()) {
+    for (const fire_kernels* k : fire_kernel_table().sets()) {
         for (int round = 0; round < 60; round++) {
             const int32_t w = round == 0 ? 480 : uniform(1, 70);
             const int32_t h = round == 0 ? 125 : uniform(0, 12);
@@ -202,7 +230,8 @@ TEST(FastPaths, FireStepMatchesThePlainStep) {
                 Fire_Effect_Math_C(&a.view, fuel);
                 std::srand(static_cast<unsigned>(round * 7 + step));
                 Fire_Effect_Math_FAST(k, &b.view, fuel);
-                ASSERT_EQ(a.words, b.words) << k->name << " " << w << "x" << h << ", step " << step;
+                ASSERT_EQ(a.words, b.words)
+                    << gfx_isa_name(k->gfx->isa) << " " << w << "x" << h << ", step " << step;
             }
         }
     }
@@ -224,7 +253,7 @@ TEST(FastPaths, FireDrawMatchesThePlainDraw) {
     // The show's sizes, then random ones; rows of 16 words and more take the row kernels.
     const int32_t show_sizes[][4] = {
         {480, 120, 1680, 1050}, {480, 120, 800, 480}, {480, 120, 480, 272}, {480, 120, 1024, 600}};
-    for (const fire_kernels* k : fire_kernel_sets()) {
+    for (const fire_kernels* k : fire_kernel_table().sets()) {
         for (int round = 0; round < 80; round++) {
             int32_t fw = uniform(1, 60), fh = uniform(1, 20), dw = uniform(0, 150),
                     dh = uniform(0, 60);
@@ -241,8 +270,8 @@ TEST(FastPaths, FireDrawMatchesThePlainDraw) {
             Canvas b = a;
             Fire_Effect_Draw_C(&a.view, &fire.view, const_cast<int32_t*>(table));
             Fire_Effect_Draw_FAST(k, &b.view, &fire.view, const_cast<int32_t*>(table));
-            ASSERT_EQ(a.words, b.words) << k->name << " " << fw << "x" << fh << " -> " << dw << "x"
-                                        << dh << ", round " << round;
+            ASSERT_EQ(a.words, b.words) << gfx_isa_name(k->gfx->isa) << " " << fw << "x" << fh
+                                        << " -> " << dw << "x" << dh << ", round " << round;
         }
     }
     std::free(other_alpha);
@@ -288,32 +317,36 @@ TEST(FastPaths, TunnelFramesMatchThePlainFrames) {
     };
     const Case cases[] = {{640, 400, 320, true}, {211, 97, 400, true}, {33, 21, 300, true},
                           {1, 1, 200, true},     {97, 61, 250, false}, {1680, 1050, 152, true}};
-    for (const Case& c : cases) {
-        Canvas a = c.tight ? tight_canvas(c.w, c.h, any_pixel) : random_canvas(c.w, c.h, any_pixel);
-        if (c.tight) {
-            a.view.original = 1;  // only the shape is examined: the words stay the vector's
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        SCOPED_TRACE(gfx_isa_name(k->isa));
+        for (const Case& c : cases) {
+            Canvas a =
+                c.tight ? tight_canvas(c.w, c.h, any_pixel) : random_canvas(c.w, c.h, any_pixel);
+            if (c.tight) {
+                a.view.original = 1;  // only the shape is examined: the words stay the vector's
+            }
+            Canvas b = a;
+            std::vector<int32_t> plain_list(4 * TUNNEL_RINGS), fast_list(4 * TUNNEL_RINGS);
+            auto rings_of = [](std::vector<int32_t>& v) {
+                return tunnel_rings{v.data(), v.data() + TUNNEL_RINGS, v.data() + 2 * TUNNEL_RINGS,
+                                    v.data() + 3 * TUNNEL_RINGS};
+            };
+            tunnel_rings plain = rings_of(plain_list), fast = rings_of(fast_list);
+            tunnel_trail trail;
+            tunnel_trail_open(&trail, &b.view);
+            ASSERT_EQ(trail.at != nullptr, c.tight) << c.w << "x" << c.h;
+            for (int32_t loops = 0; loops < c.frames; loops++) {
+                Tunnel_Draw_Frame_C(&a.view, &plain);
+                Tunnel_Draw_Frame_FAST(k, &b.view, &trail, &fast);
+                // Hashes first, so that a mismatch names its frame without printing 7 MB.
+                ASSERT_EQ(hash_of(a.words), hash_of(b.words))
+                    << c.w << "x" << c.h << ", frame " << loops;
+                Tunnel_Age_Rings(&plain, loops, c.w / 2, c.h / 2);
+                Tunnel_Age_Rings(&fast, loops, c.w / 2, c.h / 2);
+            }
+            ASSERT_EQ(a.words, b.words) << c.w << "x" << c.h;
+            tunnel_trail_close(&trail);
         }
-        Canvas b = a;
-        std::vector<int32_t> plain_list(4 * TUNNEL_RINGS), fast_list(4 * TUNNEL_RINGS);
-        auto rings_of = [](std::vector<int32_t>& v) {
-            return tunnel_rings{v.data(), v.data() + TUNNEL_RINGS, v.data() + 2 * TUNNEL_RINGS,
-                                v.data() + 3 * TUNNEL_RINGS};
-        };
-        tunnel_rings plain = rings_of(plain_list), fast = rings_of(fast_list);
-        tunnel_trail trail;
-        tunnel_trail_open(&trail, &b.view);
-        ASSERT_EQ(trail.at != nullptr, c.tight) << c.w << "x" << c.h;
-        for (int32_t loops = 0; loops < c.frames; loops++) {
-            Tunnel_Draw_Frame_C(&a.view, &plain);
-            Tunnel_Draw_Frame_FAST(&b.view, &trail, &fast);
-            // Hashes first, so that a mismatch names its frame without printing 7 MB.
-            ASSERT_EQ(hash_of(a.words), hash_of(b.words))
-                << c.w << "x" << c.h << ", frame " << loops;
-            Tunnel_Age_Rings(&plain, loops, c.w / 2, c.h / 2);
-            Tunnel_Age_Rings(&fast, loops, c.w / 2, c.h / 2);
-        }
-        ASSERT_EQ(a.words, b.words) << c.w << "x" << c.h;
-        tunnel_trail_close(&trail);
     }
 }
 
@@ -335,7 +368,7 @@ TEST(FastPaths, TunnelFrameAfterAnUnrecordedRingIsClearedWhole) {
         r.x_buffer[0] = 60, r.y_buffer[0] = 45, r.col_buffer[0] = -1;
         r.dia_buffer[0] = frame == 1 ? (1 << 21) + 5 : 300 + frame;
         Tunnel_Draw_Frame_C(&a.view, &r);
-        Tunnel_Draw_Frame_FAST(&b.view, &trail, &r);
+        Tunnel_Draw_Frame_FAST(gfx_kernel_table().sets().back(), &b.view, &trail, &r);
         ASSERT_EQ(a.words, b.words) << "frame " << frame;
     }
     tunnel_trail_close(&trail);
@@ -355,27 +388,30 @@ TEST(FastPaths, FadeFramesMatchThePlainFrames) {
         cases.push_back({uniform(1, 70), uniform(1, 40), uniform(1, 150), uniform(1, 90)});
     }
     std::vector<int32_t> alphas = {256, -1, 0x1FF, INT32_MIN, 20, 255, 0};
-    for (size_t n = 0; n < cases.size(); n++) {
-        const Case& c = cases[n];
-        Canvas pa = random_canvas(c.sw, c.sh, any_pixel);
-        Canvas fa = random_canvas(c.dw, c.dh, any_pixel);
-        Canvas pb = pa, fb = fa;
-        Canvas tmp = tight_canvas(c.sw, c.sh, any_pixel);
-        // The show's sizes take a few alphas; the small ones every alpha, one after another
-        // on the same picture as the fade does.
-        std::vector<int32_t> run = alphas;
-        if (n >= 6) {
-            for (int32_t a = 0; a < 256; a += (n % 2 == 0 ? 1 : 37)) {
-                run.push_back(a);
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        SCOPED_TRACE(gfx_isa_name(k->isa));
+        for (size_t n = 0; n < cases.size(); n++) {
+            const Case& c = cases[n];
+            Canvas pa = random_canvas(c.sw, c.sh, any_pixel);
+            Canvas fa = random_canvas(c.dw, c.dh, any_pixel);
+            Canvas pb = pa, fb = fa;
+            Canvas tmp = tight_canvas(c.sw, c.sh, any_pixel);
+            // The show's sizes take a few alphas; the small ones every alpha, one after another
+            // on the same picture as the fade does.
+            std::vector<int32_t> run = alphas;
+            if (n >= 6) {
+                for (int32_t a = 0; a < 256; a += (n % 2 == 0 ? 1 : 37)) {
+                    run.push_back(a);
+                }
             }
-        }
-        for (const int32_t alpha : run) {
-            Fade_Frame_C(&pa.view, &tmp.view, &fa.view, alpha);
-            Fade_Frame_FAST(&pb.view, &tmp.view, &fb.view, alpha);
-            ASSERT_EQ(hash_of(pa.words), hash_of(pb.words))
-                << "picture " << c.sw << "x" << c.sh << ", alpha " << alpha;
-            ASSERT_EQ(hash_of(fa.words), hash_of(fb.words))
-                << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << ", alpha " << alpha;
+            for (const int32_t alpha : run) {
+                Fade_Frame_C(&pa.view, &tmp.view, &fa.view, alpha);
+                Fade_Frame_FAST(k, &pb.view, &tmp.view, &fb.view, alpha);
+                ASSERT_EQ(hash_of(pa.words), hash_of(pb.words))
+                    << "picture " << c.sw << "x" << c.sh << ", alpha " << alpha;
+                ASSERT_EQ(hash_of(fa.words), hash_of(fb.words))
+                    << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << ", alpha " << alpha;
+            }
         }
     }
 }

@@ -6,6 +6,9 @@
 // run), so that they can be proven equal; FBDEMO_NO_AVX2=1 drops AVX2 alone and keeps SSE2.
 #pragma once
 
+#include <cstddef>
+#include <span>
+
 // The instruction sets that fast code is written for, from the plainest up.
 enum class gfx_isa { none, sse2, avx2, neon };
 
@@ -24,3 +27,30 @@ gfx_isa gfx_isa_chosen();
 bool gfx_isa_runs(gfx_isa isa);
 // "C", "SSE2", "AVX2" or "NEON".
 const char* gfx_isa_name(gfx_isa isa);
+
+// The table of one layer, filled once: the kernel set that its operations use (null when
+// vector code is off or the build has none: the plain references run), and every set that
+// this build has and this processor runs, in the order of gfx_isa (the plain set first), for
+// the tests that hold each of them to the references.
+template <typename Set>
+struct gfx_table {
+    const Set* chosen = nullptr;
+    const Set* runs[4] = {};
+    size_t count = 0;
+    std::span<const Set* const> sets() const { return {runs, count}; }
+};
+// set_for(isa) is the layer's set for isa, or null where the build has none.
+template <typename Set>
+gfx_table<Set> gfx_fill_table(const Set* (*set_for)(gfx_isa)) {
+    gfx_table<Set> table;
+    if (gfx_isa_chosen() != gfx_isa::none) {
+        table.chosen = set_for(gfx_isa_chosen());
+    }
+    for (const gfx_isa isa : {gfx_isa::none, gfx_isa::sse2, gfx_isa::avx2, gfx_isa::neon}) {
+        const Set* set = set_for(isa);
+        if (set != nullptr && gfx_isa_runs(isa)) {
+            table.runs[table.count++] = set;
+        }
+    }
+    return table;
+}

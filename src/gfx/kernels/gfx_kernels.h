@@ -1,0 +1,130 @@
+// The graphics library's kernels: the row operations that every frame of the show spends its
+// time in, one source file per instruction set (gfx_kernels_c.cpp, gfx_kernels_sse2.cpp,
+// gfx_kernels_avx2.cpp, gfx_kernels_neon.cpp). Kernels work on rows of pixel words and know
+// nothing of bitmaps. The library's table (gfx_dispatch.cpp) gathers them into one set per
+// instruction set and is the only place that chooses among them.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx_cpu.h"
+#include "gfx_simd_arch.h"
+
+// The longest row that the fast code plans a stretch for or keeps on the stack.
+inline constexpr int32_t GFX_MOST_ROW_WORDS = 4096;
+
+// Vector stores are aligned to GFX_STORE_ALIGN bytes: the words of a row before its first such
+// boundary are done one by one.
+inline constexpr uintptr_t GFX_STORE_ALIGN = 32;
+// (Helpers defined in this header are static: a file built with -mavx2 keeps its own copy,
+// which never stands in for the others' on a processor without AVX2.)
+static inline int32_t gfx_words_before_alignment(const int32_t* p) {
+    const uintptr_t misalign = reinterpret_cast<uintptr_t>(p) & (GFX_STORE_ALIGN - 1);
+    return static_cast<int32_t>(((GFX_STORE_ALIGN - misalign) & (GFX_STORE_ALIGN - 1)) / 4);
+}
+
+// A nearest-sample stretch of rows, worked out once for all the rows of a copy:
+// dst[x] = src[(x * step) >> 10] for x = 0 .. n - 1, with step >= 0 and every index reached,
+// ((n - 1) * step) >> 10, below src_width. For an enlarging step (at most 1024) the eight
+// samples of a group of eight destination words lie within eight consecutive source words,
+// so a vector set's plan holds, per group, the first of them and where each of the eight
+// comes from; its stretch then does a group with one load, one permutation and one store.
+// Groups that would read past the row's end, and rows longer than the tables, are done
+// plainly. The groups start after `lead` plain words, chosen so that the groups' stores are
+// aligned. A plan is made and used by the kernels of one set.
+struct gfx_stretch_plan {
+    static constexpr int32_t most_groups = GFX_MOST_ROW_WORDS / 8;
+    int32_t n = 0;
+    int32_t step = 0;
+    int32_t lead = 0;    // destination words done plainly before the first group
+    int32_t groups = 0;  // the groups that the tables cover, from word lead on
+    int32_t base[most_groups];
+#if defined(FBDEMO_NEON)
+    uint8_t bytes[most_groups][32];  // source byte of each destination byte, for vtbl
+#else
+    uint64_t lanes[most_groups];  // source word (0 .. 7) of each destination word, a byte each
+#endif
+};
+
+// One set of kernels; every entry gives exactly the words of the plain one.
+struct gfx_kernels {
+    gfx_isa isa;  // the instruction set that the set is written for (none: the plain set)
+    // p[0 .. n - 1] = v.
+    void (*fill_row)(int32_t* p, int32_t n, int32_t v);
+    // Each of the n words keeps its low 24 bits under the top byte `top` (alpha << 24).
+    void (*set_alpha_row)(int32_t* p, int32_t n, uint32_t top);
+    // For a8 from 0 to 254: sets the alpha byte of the n words to a8 (the picture's new
+    // words) and stores in `out` the blend of each new word over opaque black: every colour
+    // channel (a8 * c) >> 8 under an opaque alpha byte.
+    void (*fade_row)(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
+    // The row blend: out = (a * s + (255 - a) * d) >> 8 per colour channel, opaque; a = 255
+    // copies s, a = 0 keeps d.
+    void (*alfa_line)(const int32_t* src, int32_t n, int32_t* dst);
+    // The vector family's row blend: whole groups of 8 words, no shortcuts, the destination's
+    // alpha kept, the last n % 8 words untouched.
+    void (*alfa_line_neon)(const int32_t* src, int32_t n, int32_t* dst);
+    // The stretch above: its plan (dst_row is the first destination row; only its address is
+    // used, for the alignment), a row, and a row keyed on alpha, which stores only samples
+    // whose alpha byte is 0xFF and answers whether every sample was, so that the whole row
+    // was written.
+    void (*stretch_plan_init)(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                              const int32_t* dst_row);
+    void (*stretch_row)(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
+    bool (*stretch_row_keyed)(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
+};
+
+// --- The kernels, each operation with its variants: _C in gfx_kernels_c.cpp (the plain
+// reference), _SSE2 in gfx_kernels_sse2.cpp (every x86-64 processor), _AVX2 in
+// gfx_kernels_avx2.cpp (built with -mavx2, run only where the processor has it), _NEON in
+// gfx_kernels_neon.cpp (the board). Only the files of the build's instruction set are built;
+// a set takes the plain or the SSE2 kernel where its own instruction set adds nothing. ---
+void gfx_fill_row_C(int32_t* p, int32_t n, int32_t v);
+void gfx_fill_row_SSE2(int32_t* p, int32_t n, int32_t v);
+void gfx_fill_row_NEON(int32_t* p, int32_t n, int32_t v);
+
+void gfx_set_alpha_row_C(int32_t* p, int32_t n, uint32_t top);
+void gfx_set_alpha_row_SSE2(int32_t* p, int32_t n, uint32_t top);
+void gfx_set_alpha_row_NEON(int32_t* p, int32_t n, uint32_t top);
+
+void gfx_fade_row_C(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
+void gfx_fade_row_SSE2(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
+void gfx_fade_row_NEON(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
+
+void gfx_alfa_line_C(const int32_t* src_line, int32_t width, int32_t* dst_line);
+void gfx_alfa_line_SSE2(const int32_t* src, int32_t n, int32_t* dst);
+void gfx_alfa_line_AVX2(const int32_t* src, int32_t n, int32_t* dst);
+void gfx_alfa_line_NEON(const int32_t* src, int32_t n, int32_t* dst);
+
+void gfx_alfa_line_neon_C(const int32_t* src_line, int32_t width, int32_t* dst_line);
+void gfx_alfa_line_neon_NEON(const int32_t* src_line, int32_t width, int32_t* dst_line);
+
+// The plain plan has no groups: every word is stretched plainly. The vector plans start from
+// gfx_stretch_plan_groups_C, which finds the groups and their first source words, and fill
+// in their own tables, taking each word's place in its group from gfx_stretch_lane.
+void gfx_stretch_plan_init_C(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                             const int32_t* dst_row);
+void gfx_stretch_plan_groups_C(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                               const int32_t* dst_row);
+void gfx_stretch_plan_init_AVX2(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                                const int32_t* dst_row);
+void gfx_stretch_plan_init_NEON(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                                const int32_t* dst_row);
+// Which of group g's eight source words destination word k (0 .. 7) of the group takes.
+static inline uint32_t gfx_stretch_lane(const gfx_stretch_plan* plan, int32_t g, uint32_t k) {
+    const auto x = static_cast<uint32_t>(plan->lead + 8 * g) + k;
+    return ((x * static_cast<uint32_t>(plan->step)) >> 10) - static_cast<uint32_t>(plan->base[g]);
+}
+
+void gfx_stretch_row_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
+void gfx_stretch_row_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
+void gfx_stretch_row_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
+
+bool gfx_stretch_row_keyed_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
+bool gfx_stretch_row_keyed_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
+bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
+
+// The plain words of a stretch, which the vector kernels share: words from .. to - 1 one by
+// one (keyed: false if one was not opaque).
+void gfx_stretch_words_C(const int32_t* src, int32_t* dst, int32_t from, int32_t to, uint32_t step);
+bool gfx_stretch_words_keyed_C(const int32_t* src, int32_t* dst, int32_t from, int32_t to,
+                               uint32_t step);

@@ -1,0 +1,191 @@
+// The NEON kernels, for the board.
+#include "gfx_kernels.h"
+
+#if defined(FBDEMO_NEON)
+#include <arm_neon.h>
+
+#include <cstdint>
+
+// 128 bytes per round, whatever the value: on ARMv7 this takes about a third of the
+// instructions of the C library's memset.
+void gfx_fill_row_NEON(int32_t* p, int32_t n, int32_t v) {
+    int32_t i = 0;
+    const int32x4_t vv = vdupq_n_s32(v);
+    for (; i + 32 <= n; i += 32) {
+        int32_t* q = p + i;
+        vst1q_s32(q, vv);
+        vst1q_s32(q + 4, vv);
+        vst1q_s32(q + 8, vv);
+        vst1q_s32(q + 12, vv);
+        vst1q_s32(q + 16, vv);
+        vst1q_s32(q + 20, vv);
+        vst1q_s32(q + 24, vv);
+        vst1q_s32(q + 28, vv);
+    }
+    for (; i + 4 <= n; i += 4) {
+        vst1q_s32(p + i, vv);
+    }
+    gfx_fill_row_C(p + i, n - i, v);
+}
+
+// Eight words a round; each keeps its colour bits and takes the new top byte.
+void gfx_set_alpha_row_NEON(int32_t* p, int32_t n, uint32_t top) {
+    const uint32x4_t colour = vdupq_n_u32(0x00FFFFFFu);
+    const uint32x4_t alpha = vdupq_n_u32(top);
+    auto* q = reinterpret_cast<uint32_t*>(p);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8, q += 8) {
+        vst1q_u32(q, vbslq_u32(colour, vld1q_u32(q), alpha));
+        vst1q_u32(q + 4, vbslq_u32(colour, vld1q_u32(q + 4), alpha));
+    }
+    gfx_set_alpha_row_C(p + i, n - i, top);
+}
+
+void gfx_fade_row_NEON(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
+    int32_t i = 0;
+    const uint32x4_t keep = vdupq_n_u32(0x00FFFFFFu);
+    const uint32x4_t vt = vdupq_n_u32(a8 << 24);
+    const uint8x16_t full = vreinterpretq_u8_u32(vdupq_n_u32(0xFF000000u));
+    const uint8x8_t weight = vdup_n_u8(static_cast<uint8_t>(a8));
+    for (; i + 4 <= n; i += 4) {
+        auto* q = reinterpret_cast<uint32_t*>(p + i);
+        const uint32x4_t old = vld1q_u32(q);
+        vst1q_u32(q, vorrq_u32(vandq_u32(old, keep), vt));
+        // Every byte times a8, high byte kept; the alpha lane is then forced opaque.
+        const uint8x16_t bytes = vreinterpretq_u8_u32(old);
+        const uint8x16_t faded =
+            vorrq_u8(vcombine_u8(vshrn_n_u16(vmull_u8(vget_low_u8(bytes), weight), 8),
+                                 vshrn_n_u16(vmull_u8(vget_high_u8(bytes), weight), 8)),
+                     full);
+        vst1q_u8(reinterpret_cast<uint8_t*>(out + i), faded);
+    }
+    gfx_fade_row_C(p + i, n - i, a8, out + i);
+}
+
+// Eight pixels at a time, de-interleaved into byte planes: the blend of each colour plane in
+// 16-bit lanes, then the shortcuts per pixel (a = 255: the source, a = 0: the destination).
+void gfx_alfa_line_NEON(const int32_t* src, int32_t n, int32_t* dst) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint8x8x4_t s = vld4_u8(reinterpret_cast<const uint8_t*>(src + i));
+        const uint8x8x4_t d = vld4_u8(reinterpret_cast<const uint8_t*>(dst + i));
+        const uint8x8_t a = s.val[3];
+        const uint8x8_t na = vmvn_u8(a);
+        const uint8x8_t opaque = vceq_u8(a, vdup_n_u8(255));
+        const uint8x8_t clear = vceq_u8(a, vdup_n_u8(0));
+        // The channels written out one by one: a loop over them would keep the planes in
+        // memory instead of registers.
+        const uint8x8_t b0 = vshrn_n_u16(vmlal_u8(vmull_u8(s.val[0], a), d.val[0], na), 8);
+        const uint8x8_t b1 = vshrn_n_u16(vmlal_u8(vmull_u8(s.val[1], a), d.val[1], na), 8);
+        const uint8x8_t b2 = vshrn_n_u16(vmlal_u8(vmull_u8(s.val[2], a), d.val[2], na), 8);
+        uint8x8x4_t r;
+        r.val[0] = vbsl_u8(opaque, s.val[0], vbsl_u8(clear, d.val[0], b0));
+        r.val[1] = vbsl_u8(opaque, s.val[1], vbsl_u8(clear, d.val[1], b1));
+        r.val[2] = vbsl_u8(opaque, s.val[2], vbsl_u8(clear, d.val[2], b2));
+        r.val[3] = vbsl_u8(clear, d.val[3], vdup_n_u8(255));
+        vst4_u8(reinterpret_cast<uint8_t*>(dst + i), r);
+    }
+    if (i < n) {
+        gfx_alfa_line_C(src + i, n - i, dst + i);
+    }
+}
+
+// For each colour lane: out = (s * a + d * (255 - a)) >> 8, widened to 16 bits for the sum
+// (at most 65025) and narrowed back. The destination's alpha lanes are kept; there are no
+// shortcuts for alpha 0 or 255, and the last width % 8 pixels are left alone.
+void gfx_alfa_line_neon_NEON(const int32_t* src_line, int32_t width, int32_t* dst_line) {
+    const int32_t n = width / 8;
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src_line);
+    uint8_t* d = reinterpret_cast<uint8_t*>(dst_line);
+    const uint8x8_t full = vdup_n_u8(255);
+    for (int32_t k = 0; k < n; k++, s += 32, d += 32) {
+        const uint8x8x4_t sp = vld4_u8(s);  // val[0] blue, [1] green, [2] red, [3] alpha
+        uint8x8x4_t dp = vld4_u8(d);
+        const uint8x8_t a = sp.val[3];
+        const uint8x8_t na = vsub_u8(full, a);
+        for (int c = 0; c < 3; c++) {
+            const uint16x8_t sum = vmlal_u8(vmull_u8(sp.val[c], a), dp.val[c], na);
+            dp.val[c] = vshrn_n_u16(sum, 8);
+        }
+        vst4_u8(d, dp);
+    }
+}
+
+// The groups' tables for vtbl: the source words are loaded de-interleaved, so byte b of
+// word w is table entry 8 * b + w.
+void gfx_stretch_plan_init_NEON(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                                const int32_t* dst_row) {
+    gfx_stretch_plan_groups_C(plan, src_width, n, step, dst_row);
+    for (int32_t g = 0; g < plan->groups; g++) {
+        uint8_t* bytes = plan->bytes[g];
+        for (uint32_t k = 0; k < 8; k++, bytes += 4) {
+            const uint32_t lane = gfx_stretch_lane(plan, g, k);
+            for (uint32_t b = 0; b < 4; b++) {
+                bytes[b] = static_cast<uint8_t>(8 * b + lane);
+            }
+        }
+    }
+}
+
+void gfx_stretch_row_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+    // The plan's fields in locals: the stores through dst could otherwise alias them.
+    const auto step = static_cast<uint32_t>(plan->step);
+    const int32_t groups = plan->groups;
+    const int32_t* const bases = plan->base;
+    const uint8_t(*const bytes)[32] = plan->bytes;
+    if (groups == 0) {
+        gfx_stretch_words_C(src, dst, 0, plan->n, step);
+        return;
+    }
+    gfx_stretch_words_C(src, dst, 0, plan->lead, step);
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst + plan->lead);
+    for (int32_t g = 0; g < groups; g++, out += 32) {
+        const auto* in = reinterpret_cast<const uint8_t*>(src + bases[g]);
+        const uint8x8x4_t table = vld4_u8(in);
+        const uint8x16_t i0 = vld1q_u8(bytes[g]);
+        const uint8x16_t i1 = vld1q_u8(bytes[g] + 16);
+        vst1q_u8(out,
+                 vcombine_u8(vtbl4_u8(table, vget_low_u8(i0)), vtbl4_u8(table, vget_high_u8(i0))));
+        vst1q_u8(out + 16,
+                 vcombine_u8(vtbl4_u8(table, vget_low_u8(i1)), vtbl4_u8(table, vget_high_u8(i1))));
+    }
+    gfx_stretch_words_C(src, dst, plan->lead + groups * 8, plan->n, step);
+}
+
+// A group whose eight source words are opaque is stored whole; in any other the opaque
+// samples are blended over the destination words, which the others keep.
+bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+    const auto step = static_cast<uint32_t>(plan->step);
+    const int32_t groups = plan->groups;
+    if (groups == 0) {
+        return gfx_stretch_words_keyed_C(src, dst, 0, plan->n, step);
+    }
+    bool whole = gfx_stretch_words_keyed_C(src, dst, 0, plan->lead, step);
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst + plan->lead);
+    for (int32_t g = 0; g < groups; g++, out += 32) {
+        // De-interleaved, the eight alpha bytes are one plane: all 0xFF, or not.
+        const uint8x8x4_t table = vld4_u8(reinterpret_cast<const uint8_t*>(src + plan->base[g]));
+        const uint8x16_t i0 = vld1q_u8(plan->bytes[g]);
+        const uint8x16_t i1 = vld1q_u8(plan->bytes[g] + 16);
+        const uint8x16_t lo =
+            vcombine_u8(vtbl4_u8(table, vget_low_u8(i0)), vtbl4_u8(table, vget_high_u8(i0)));
+        const uint8x16_t hi =
+            vcombine_u8(vtbl4_u8(table, vget_low_u8(i1)), vtbl4_u8(table, vget_high_u8(i1)));
+        if (vget_lane_u64(vreinterpret_u64_u8(table.val[3]), 0) == ~uint64_t{0}) {
+            vst1q_u8(out, lo);  // all eight source words opaque
+            vst1q_u8(out + 16, hi);
+            continue;
+        }
+        const uint32x4_t full = vdupq_n_u32(255);
+        const uint32x4_t keep_lo = vceqq_u32(vshrq_n_u32(vreinterpretq_u32_u8(lo), 24), full);
+        const uint32x4_t keep_hi = vceqq_u32(vshrq_n_u32(vreinterpretq_u32_u8(hi), 24), full);
+        const uint32x4_t both = vandq_u32(keep_lo, keep_hi);
+        const uint32x2_t half = vand_u32(vget_low_u32(both), vget_high_u32(both));
+        whole = vget_lane_u32(half, 0) == ~0u && vget_lane_u32(half, 1) == ~0u && whole;
+        auto* words = reinterpret_cast<uint32_t*>(out);
+        vst1q_u32(words, vbslq_u32(keep_lo, vreinterpretq_u32_u8(lo), vld1q_u32(words)));
+        vst1q_u32(words + 4, vbslq_u32(keep_hi, vreinterpretq_u32_u8(hi), vld1q_u32(words + 4)));
+    }
+    return gfx_stretch_words_keyed_C(src, dst, plan->lead + 8 * groups, plan->n, step) && whole;
+}
+#endif

@@ -1,0 +1,101 @@
+// The SSE2 kernels, for every x86-64 processor.
+#include "gfx_kernels.h"
+
+#if defined(FBDEMO_X86)
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+// A value whose four bytes are equal is a memset; any other is stored eight words a round.
+void gfx_fill_row_SSE2(int32_t* p, int32_t n, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    if (u == (u & 0xFFu) * 0x01010101u) {
+        std::memset(p, static_cast<int>(u & 0xFFu), static_cast<size_t>(n) * 4);
+        return;
+    }
+    int32_t i = 0;
+    const __m128i vv = _mm_set1_epi32(v);
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), vv);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), vv);
+    }
+    gfx_fill_row_C(p + i, n - i, v);
+}
+
+void gfx_set_alpha_row_SSE2(int32_t* p, int32_t n, uint32_t top) {
+    int32_t i = 0;
+    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i vt = _mm_set1_epi32(static_cast<int32_t>(top));
+    for (; i + 4 <= n; i += 4) {
+        auto* q = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), keep), vt));
+    }
+    gfx_set_alpha_row_C(p + i, n - i, top);
+}
+
+void gfx_fade_row_SSE2(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
+    int32_t i = 0;
+    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i vt = _mm_set1_epi32(static_cast<int32_t>(a8 << 24));
+    const __m128i full = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(a8));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        auto* q = reinterpret_cast<__m128i*>(p + i);
+        const __m128i old = _mm_loadu_si128(q);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(old, keep), vt));
+        // Every byte times a8, high byte kept; the alpha lane is then forced opaque.
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), weight), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), weight), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_packus_epi16(lo, hi), full));
+    }
+    gfx_fade_row_C(p + i, n - i, a8, out + i);
+}
+
+namespace {
+
+// Four pixels of the row blend: (a * s + (255 - a) * d) >> 8 per colour channel in 16-bit
+// lanes (the sum is at most 65025, so it neither wraps nor needs more), the result opaque;
+// then the two shortcuts chosen per pixel: a = 255 gives s, a = 0 gives d.
+inline __m128i blend4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i a32 = _mm_srli_epi32(s, 24);
+    const __m128i s_lo = _mm_unpacklo_epi8(s, zero);
+    const __m128i s_hi = _mm_unpackhi_epi8(s, zero);
+    const __m128i d_lo = _mm_unpacklo_epi8(d, zero);
+    const __m128i d_hi = _mm_unpackhi_epi8(d, zero);
+    const __m128i a_lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_lo, 0xFF), 0xFF);
+    const __m128i a_hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_hi, 0xFF), 0xFF);
+    const __m128i r_lo =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s_lo, a_lo),
+                                     _mm_mullo_epi16(d_lo, _mm_sub_epi16(c255, a_lo))),
+                       8);
+    const __m128i r_hi =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s_hi, a_hi),
+                                     _mm_mullo_epi16(d_hi, _mm_sub_epi16(c255, a_hi))),
+                       8);
+    const __m128i blended = _mm_or_si128(_mm_packus_epi16(r_lo, r_hi),
+                                         _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    const __m128i opaque = _mm_cmpeq_epi32(a32, _mm_set1_epi32(255));
+    const __m128i clear = _mm_cmpeq_epi32(a32, _mm_setzero_si128());
+    const __m128i other = _mm_andnot_si128(_mm_or_si128(opaque, clear), blended);
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(opaque, s), _mm_and_si128(clear, d)), other);
+}
+
+}  // namespace
+
+void gfx_alfa_line_SSE2(const int32_t* src, int32_t n, int32_t* dst) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d));
+    }
+    if (i < n) {
+        gfx_alfa_line_C(src + i, n - i, dst + i);
+    }
+}
+#endif
