@@ -12,8 +12,10 @@ set(FBDEMO_SYSCONFDIR /etc CACHE STRING "Where the unit's settings (default/fbde
 set(FBDEMO_PROGRAMS fbdemo fbdemo-display-test fbdemo-fbmode)
 install(TARGETS ${FBDEMO_PROGRAMS} RUNTIME DESTINATION bin)
 # A stripped install (cmake --install --strip, and the package) also drops the sections that
-# only name the compiler, as Debian's own packages do.
+# only name the compiler, as Debian's own packages do. The programs are linked as Debian links
+# its own: every dynamic link resolved at start, then read-only (full RELRO).
 foreach(program IN LISTS FBDEMO_PROGRAMS)
+  target_link_options(${program} PRIVATE -Wl,-z,relro -Wl,-z,now)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
