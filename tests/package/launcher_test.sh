@@ -97,6 +97,8 @@ check "a panned display" 1 - "fix: pan it back" "yres_virtual=1600
 yoffset=800
 smem_len=16384000"
 check "a line no frame width matches" 1 - "no frame width matches it" "line_length=5122"
+grep -qF "cannot show its frames (the reasons and fixes are above)" "$work/err" ||
+    fail "the launcher did not say why it refused the mode"
 [ "$(cat "$work/fbmode-args")" = /dev/null ] || fail "fbdemo-fbmode was not asked about the device"
 
 # FBDEMO_ARGS: honoured when its size fits the panel, never evaluated.
@@ -127,5 +129,5 @@ check "a frame buffer that appears late" 0 " [-D] [1280] [800]" "" "" FRAMEBUFFE
     FBDEMO_WAIT=10
 wait
 check "a wait that is no number" 1 - "FBDEMO_WAIT is \"soon\"" "" FBDEMO_WAIT=soon
-check "a mode that cannot be read" 1 - "not starting the show" "depth=32"
+check "a mode that cannot be read" 1 - "the mode of /dev/null could not be read" "depth=32"
 echo "PASS: $ran launches"
