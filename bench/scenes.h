@@ -14,9 +14,8 @@ namespace fbbench {
 // The balls of frame n of the ball scene of loop_cnt frames, with the speed and spacing that
 // the scene gives them: frame 650 of 650 draws 22 balls.
 inline void draw_balls(bitmap* Frame_bitmap, bitmap* Tiles_bitmap, int32_t n, int32_t loop_cnt) {
-    const int32_t speed = (n * 12288) / loop_cnt + 3072;
-    const int32_t spacing = 20 - (n * 15) / loop_cnt;
-    Ball_Effect_1(Tiles_bitmap, Frame_bitmap, n, spacing, speed);
+    const ball_pace pace = Fire_Effect_2_Pace(n, loop_cnt);
+    Ball_Effect_1(Tiles_bitmap, Frame_bitmap, n, pace.spacing, pace.speed);
 }
 
 // The tunnel's ring list once it is full (from its 151st frame on: 150 rings of sizes 400,

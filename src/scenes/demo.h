@@ -1,4 +1,5 @@
-// The demo: the program entry, the show sequence and its scenes, and the sine table.
+// The demo's scenes and the sine table that they all read. (The program entry, its globals
+// and its status-line colours belong to the show: demo_entry.h.)
 #pragma once
 
 #include <cstdint>
@@ -6,22 +7,10 @@
 
 #include "gfx_lib.h"
 
-#define STRING_LEN 100
-#define RESET "\033[0m"
-#define RED "\033[31m"
-#define GREEN "\033[32m"
-
 // The key with which the show loads its tile picture: pure white is transparent.
 inline constexpr int32_t COLORKEY = 0x00FFFFFF;
 
-extern char TXT_Display[10];
-extern FILE* txt_disp;
-extern FILE* Frame_Buffer;
-extern char* String;
 extern int32_t sin_table[1024];
-
-// The program entry (called by the tiny main()). Returns the process's exit status.
-int demo_main(int args, char** arg);
 
 // The sine table (demo_sintable.cpp).
 void Init_SinTable();
@@ -31,6 +20,13 @@ void Fire_Effect_1(bitmap* FireBuffer, int32_t* ColorBuffer, bitmap* Frame_bitma
                    FILE* Frame_Buffer, int32_t loop_cnt, int32_t cont_fire);
 void Fire_Effect_2(bitmap* FireBuffer, int32_t* ColorBuffer, bitmap* Tiles_bitmap,
                    bitmap* Frame_bitmap, FILE* Frame_Buffer, int32_t loop_cnt);
+// The balls' pace in frame n (1 .. loop_cnt) of the ball scene of loop_cnt frames: their speed
+// (1/1024 pixel per frame count) and the frame counts between two balls.
+struct ball_pace {
+    int32_t speed;
+    int32_t spacing;
+};
+ball_pace Fire_Effect_2_Pace(int32_t n, int32_t loop_cnt);
 void Ball_Effect_1(bitmap* Tiles_bitmap, bitmap* Frame_bitmap, int32_t n_cnt, int32_t ball_spacing,
                    int32_t ball_speed);
 

@@ -83,8 +83,15 @@ void Fire_Effect_1(bitmap* FireBuffer, int32_t* ColorBuffer, bitmap* Frame_bitma
 }
 
 // Over the scene the balls come closer together and move faster: Spacing falls from 20 to
-// exactly 5 on the last frame, Speed rises to 15360 (1/1024 pixel per frame count). The
-// fire draw covers the whole frame before the balls are drawn, so balls leave no trails.
+// exactly 5 on the last frame, Speed rises to 15360 (1/1024 pixel per frame count).
+// n <= loop_cnt, so both quotients are small; the products are formed in 64 bits.
+ball_pace Fire_Effect_2_Pace(int32_t n, int32_t loop_cnt) {
+    const int64_t n64 = n;
+    return {static_cast<int32_t>((n64 * 12288) / loop_cnt + 3072),
+            static_cast<int32_t>(20 - (n64 * 15) / loop_cnt)};
+}
+
+// The fire draw covers the whole frame before the balls are drawn, so balls leave no trails.
 void Fire_Effect_2(bitmap* FireBuffer, int32_t* ColorBuffer, bitmap* Tiles_bitmap,
                    bitmap* Frame_bitmap, FILE* Frame_Buffer, int32_t loop_cnt) {
     bitmap* FireBuffer_Cut = make_fire_view(FireBuffer);
@@ -92,13 +99,11 @@ void Fire_Effect_2(bitmap* FireBuffer, int32_t* ColorBuffer, bitmap* Tiles_bitma
         return;
     }
     for (int32_t loopnum = 0; loopnum < loop_cnt; loopnum++) {
-        const int64_t n = loopnum + 1;
+        const int32_t n = loopnum + 1;
         Fire_Effect_Math(FireBuffer, 1);
         Fire_Effect_Draw(Frame_bitmap, FireBuffer_Cut, ColorBuffer);
-        // n <= loop_cnt, so both quotients are small; the products are formed in 64 bits.
-        const auto Speed = static_cast<int32_t>((n * 12288) / loop_cnt + 3072);
-        const auto Spacing = static_cast<int32_t>(20 - (n * 15) / loop_cnt);
-        Ball_Effect_1(Tiles_bitmap, Frame_bitmap, static_cast<int32_t>(n), Spacing, Speed);
+        const ball_pace pace = Fire_Effect_2_Pace(n, loop_cnt);
+        Ball_Effect_1(Tiles_bitmap, Frame_bitmap, n, pace.spacing, pace.speed);
         gfx_update_frame(Frame_Buffer, Frame_bitmap);
     }
     gfx_free_bitmap(FireBuffer_Cut);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo_entry.h"
 #include "demo_show.h"
 #include "devices.h"
 

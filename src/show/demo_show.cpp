@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "demo.h"
+#include "demo_entry.h"
 #include "fire_filter.h"
 
 namespace {

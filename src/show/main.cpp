@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "demo.h"
+#include "demo_entry.h"
 
 int main(int args, char** arg) {
     // Each status line reaches a pipe or the journal when it is printed, not when a buffer

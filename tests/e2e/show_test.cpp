@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_owner.h"
 #include "fbdemo_output.h"
 #include "fire_filter.h"
 #include "frames.h"
 #include "gfx_lib.h"
+#include "test_bitmaps.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_owner.h"
 #include "devices.h"
 #include "gfx_lib.h"
 #include "stdout_capture.h"
+#include "test_bitmaps.h"
 #include "test_support.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_owner.h"
 #include "gfx_blit_window.h"
 #include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
+#include "test_bitmaps.h"
 
 using fbtest::BitmapPtr;
 using fbtest::filled_bitmap;

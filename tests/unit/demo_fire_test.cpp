@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "bitmap_owner.h"
 #include "demo.h"
 #include "fire_filter.h"
 #include "frames.h"
 #include "gfx_lib.h"
+#include "test_bitmaps.h"
 
 using fbtest::BitmapPtr;
 using fbtest::filled_bitmap;
@@ -230,6 +230,26 @@ struct FireScene {
 
 // Each frame is one step and one draw, presented as one whole frame at byte 0; loop_cnt 0 or
 // less presents nothing and leaves the fire alone.
+// The balls' pace, which the scene and the benchmarks share: the spacing falls from 20 to 5
+// and the speed rises from 3072 to 15360; the products do not overflow for long scenes.
+TEST(BallPace, RunsFromTheFirstFrameToTheLast) {
+    struct Case {
+        int32_t n, loop_cnt, speed, spacing;
+    };
+    const Case cases[] = {{1, 650, 3090, 20},
+                          {325, 650, 9216, 13},
+                          {650, 650, 15360, 5},
+                          {INT32_MAX, INT32_MAX, 15360, 5}};
+    for (const Case& c : cases) {
+        const ball_pace p = Fire_Effect_2_Pace(c.n, c.loop_cnt);
+        EXPECT_EQ(p.speed, c.speed) << c.n << " of " << c.loop_cnt;
+        EXPECT_EQ(p.spacing, c.spacing) << c.n << " of " << c.loop_cnt;
+        if (c.loop_cnt == 650) {
+            EXPECT_EQ(p.speed, show_speed(c.n));
+        }
+    }
+}
+
 TEST(FireScene, PresentsOneFramePerStep) {
     const struct { int32_t loop_cnt, cont_fire; } cases[] = {{0, 1}, {-3, 1}, {3, 1}, {2, 0}};
     for (const auto& c : cases) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_owner.h"
 #include "demo.h"
 #include "gfx_lib.h"
+#include "test_bitmaps.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "demo.h"
@@ -19,28 +20,11 @@
 #include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
+#include "test_bitmaps.h"
 
 namespace {
 
-// An owning-free bitmap record over a vector: a view of width x height at (ox, oy) of a
-// parent of stride x rows words.
-struct Canvas {
-    std::vector<int32_t> words;
-    bitmap view{};
-    Canvas(int32_t stride, int32_t rows, int32_t ox, int32_t oy, int32_t w, int32_t h)
-        : words(static_cast<size_t>(stride) * rows) {
-        view.pBitmap = words.data() + oy * stride + ox;
-        view.width = w;
-        view.height = h;
-        view.buffer_width = stride;
-        view.color_key = 0x00FFFFFF;
-        view.color_key_in_use = 0;
-        view.original = 0;
-    }
-    Canvas(const Canvas& o) : words(o.words), view(o.view) {
-        view.pBitmap = words.data() + (o.view.pBitmap - o.words.data());
-    }
-};
+using fbtest::Canvas;
 
 std::mt19937& rng() {
     static std::mt19937 r(20261222);
@@ -64,7 +48,7 @@ int32_t pixel_with_mixed_alpha() {
 Canvas random_canvas(int32_t w, int32_t h, int32_t (*pixel)()) {
     const int32_t ox = uniform(0, 5), oy = uniform(0, 3);
     Canvas c(w + ox + uniform(0, 5), h + oy + uniform(0, 3), ox, oy, w, h);
-    for (int32_t& v : c.words) {
+    for (int32_t& v : c.all()) {
         v = pixel();
     }
     return c;
@@ -72,7 +56,7 @@ Canvas random_canvas(int32_t w, int32_t h, int32_t (*pixel)()) {
 
 Canvas tight_canvas(int32_t w, int32_t h, int32_t (*pixel)()) {
     Canvas c(w, h, 0, 0, w, h);
-    for (int32_t& v : c.words) {
+    for (int32_t& v : c.all()) {
         v = pixel();
     }
     return c;
@@ -92,11 +76,11 @@ TEST(FastPaths, ClearAndSetAlphaMatchThePlainLoops) {
             const int32_t value = round % 3 == 0 ? 0 : (round % 3 == 1 ? -1 : any_pixel());
             gfx_clear_buffer_C(&a.view, value);
             gfx_clear_buffer_FAST(k, &b.view, value);
-            ASSERT_EQ(a.words, b.words) << "clear, round " << round;
+            ASSERT_EQ(a.words(), b.words()) << "clear, round " << round;
             const int32_t alpha = round < 2 ? 0x1FF : uniform(-300, 300);
             gfx_set_alpha_C(&a.view, alpha);
             gfx_set_alpha_FAST(k, &b.view, alpha);
-            ASSERT_EQ(a.words, b.words) << "set alpha " << alpha << ", round " << round;
+            ASSERT_EQ(a.words(), b.words()) << "set alpha " << alpha << ", round " << round;
         }
     }
 }
@@ -132,7 +116,7 @@ TEST(FastPaths, RowBlendMatchesThePlainBlendForEveryAlpha) {
             Canvas b = a;
             gfx_bitmap_copy_with_alpha_C(&src.view, &a.view);
             gfx_bitmap_copy_with_alpha_FAST(k, &src.view, &b.view);
-            ASSERT_EQ(a.words, b.words) << w << "x" << h;
+            ASSERT_EQ(a.words(), b.words()) << w << "x" << h;
         }
     }
 }
@@ -162,7 +146,7 @@ TEST(FastPaths, KeyedScaledCopyMatchesThePlainCopy) {
             Canvas b = a;
             gfx_bitmap_copy_scaling_with_key_C(&src.view, &a.view);
             gfx_bitmap_copy_scaling_with_key_FAST(k, &src.view, &b.view);
-            ASSERT_EQ(a.words, b.words) << sw << "x" << sh << " -> " << dw << "x" << dh;
+            ASSERT_EQ(a.words(), b.words()) << sw << "x" << sh << " -> " << dw << "x" << dh;
         }
     }
 }
@@ -230,7 +214,7 @@ TEST(FastPaths, FireStepMatchesThePlainStep) {
                 Fire_Effect_Math_C(&a.view, fuel);
                 std::srand(static_cast<unsigned>(round * 7 + step));
                 Fire_Effect_Math_FAST(k, &b.view, fuel);
-                ASSERT_EQ(a.words, b.words)
+                ASSERT_EQ(a.words(), b.words())
                     << gfx_isa_name(k->gfx->isa) << " " << w << "x" << h << ", step " << step;
             }
         }
@@ -270,8 +254,8 @@ TEST(FastPaths, FireDrawMatchesThePlainDraw) {
             Canvas b = a;
             Fire_Effect_Draw_C(&a.view, &fire.view, const_cast<int32_t*>(table));
             Fire_Effect_Draw_FAST(k, &b.view, &fire.view, const_cast<int32_t*>(table));
-            ASSERT_EQ(a.words, b.words) << gfx_isa_name(k->gfx->isa) << " " << fw << "x" << fh
-                                        << " -> " << dw << "x" << dh << ", round " << round;
+            ASSERT_EQ(a.words(), b.words()) << gfx_isa_name(k->gfx->isa) << " " << fw << "x" << fh
+                                            << " -> " << dw << "x" << dh << ", round " << round;
         }
     }
     std::free(other_alpha);
@@ -292,12 +276,12 @@ TEST(FastPaths, RingMatchesThePlainRing) {
         Canvas b = a;
         Effect_Ring_C(&a.view, c.cx, c.cy, c.dia, static_cast<int32_t>(0xFF0000C0u));
         Effect_Ring_FAST(&b.view, c.cx, c.cy, c.dia, static_cast<int32_t>(0xFF0000C0u));
-        ASSERT_EQ(a.words, b.words) << c.cx << "," << c.cy << " dia " << c.dia;
+        ASSERT_EQ(a.words(), b.words()) << c.cx << "," << c.cy << " dia " << c.dia;
     }
 }
 
 // FNV-1a over the words of a parent buffer.
-uint64_t hash_of(const std::vector<int32_t>& words) {
+uint64_t hash_of(std::span<const int32_t> words) {
     uint64_t h = 14695981039346656037ull;
     for (const int32_t v : words) {
         h = (h ^ static_cast<uint32_t>(v)) * 1099511628211ull;
@@ -339,12 +323,12 @@ TEST(FastPaths, TunnelFramesMatchThePlainFrames) {
                 Tunnel_Draw_Frame_C(&a.view, &plain);
                 Tunnel_Draw_Frame_FAST(k, &b.view, &trail, &fast);
                 // Hashes first, so that a mismatch names its frame without printing 7 MB.
-                ASSERT_EQ(hash_of(a.words), hash_of(b.words))
+                ASSERT_EQ(hash_of(a.all()), hash_of(b.all()))
                     << c.w << "x" << c.h << ", frame " << loops;
                 Tunnel_Age_Rings(&plain, loops, c.w / 2, c.h / 2);
                 Tunnel_Age_Rings(&fast, loops, c.w / 2, c.h / 2);
             }
-            ASSERT_EQ(a.words, b.words) << c.w << "x" << c.h;
+            ASSERT_EQ(a.words(), b.words()) << c.w << "x" << c.h;
             tunnel_trail_close(&trail);
         }
     }
@@ -369,7 +353,7 @@ TEST(FastPaths, TunnelFrameAfterAnUnrecordedRingIsClearedWhole) {
         r.dia_buffer[0] = frame == 1 ? (1 << 21) + 5 : 300 + frame;
         Tunnel_Draw_Frame_C(&a.view, &r);
         Tunnel_Draw_Frame_FAST(gfx_kernel_table().sets().back(), &b.view, &trail, &r);
-        ASSERT_EQ(a.words, b.words) << "frame " << frame;
+        ASSERT_EQ(a.words(), b.words()) << "frame " << frame;
     }
     tunnel_trail_close(&trail);
 }
@@ -407,9 +391,9 @@ TEST(FastPaths, FadeFramesMatchThePlainFrames) {
             for (const int32_t alpha : run) {
                 Fade_Frame_C(&pa.view, &tmp.view, &fa.view, alpha);
                 Fade_Frame_FAST(k, &pb.view, &tmp.view, &fb.view, alpha);
-                ASSERT_EQ(hash_of(pa.words), hash_of(pb.words))
+                ASSERT_EQ(hash_of(pa.all()), hash_of(pb.all()))
                     << "picture " << c.sw << "x" << c.sh << ", alpha " << alpha;
-                ASSERT_EQ(hash_of(fa.words), hash_of(fb.words))
+                ASSERT_EQ(hash_of(fa.all()), hash_of(fb.all()))
                     << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << ", alpha " << alpha;
             }
         }

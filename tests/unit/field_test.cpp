@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_owner.h"
 #include "demo.h"
 #include "gfx_lib.h"
 #include "stdout_capture.h"
+#include "test_bitmaps.h"
 
 namespace {
 

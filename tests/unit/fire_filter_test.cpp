@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "bitmap_owner.h"
 #include "gfx_lib.h"
+#include "test_bitmaps.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "bitmap_owner.h"
 #include "gfx_lib.h"
+#include "test_bitmaps.h"
 
 namespace {
 

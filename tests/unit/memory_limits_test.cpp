@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "bitmap_owner.h"
 #include "demo.h"
+#include "demo_entry.h"
 #include "fake_meminfo.h"
 #include "gfx_lib.h"
 #include "gfx_memory.h"
 #include "stdout_capture.h"
+#include "test_bitmaps.h"
 #include "test_support.h"
 
 namespace {
