@@ -109,10 +109,9 @@ void gfx_stretch_plan_init_AVX2(gfx_stretch_plan* plan, int32_t src_width, int32
                                 const int32_t* dst_row);
 void gfx_stretch_plan_init_NEON(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
                                 const int32_t* dst_row);
-// Which of group g's eight source words destination word k (0 .. 7) of the group takes.
-static inline uint32_t gfx_stretch_lane(const gfx_stretch_plan* plan, int32_t g, uint32_t k) {
-    const auto x = static_cast<uint32_t>(plan->lead + 8 * g) + k;
-    return ((x * static_cast<uint32_t>(plan->step)) >> 10) - static_cast<uint32_t>(plan->base[g]);
+// Which of its group's eight source words, from `base` on, destination word x takes.
+static inline uint32_t gfx_stretch_lane(uint32_t x, uint32_t step, int32_t base) {
+    return ((x * step) >> 10) - static_cast<uint32_t>(base);
 }
 
 void gfx_stretch_row_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
@@ -123,8 +122,26 @@ bool gfx_stretch_row_keyed_C(const gfx_stretch_plan* plan, const int32_t* src, i
 bool gfx_stretch_row_keyed_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
 bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
 
-// The plain words of a stretch, which the vector kernels share: words from .. to - 1 one by
-// one (keyed: false if one was not opaque).
-void gfx_stretch_words_C(const int32_t* src, int32_t* dst, int32_t from, int32_t to, uint32_t step);
-bool gfx_stretch_words_keyed_C(const int32_t* src, int32_t* dst, int32_t from, int32_t to,
-                               uint32_t step);
+// The plain words of a stretch, which every set's kernels share: words from .. to - 1 one by
+// one (keyed: only opaque samples are stored; false if one was not opaque).
+static inline void gfx_stretch_words(const int32_t* src, int32_t* dst, int32_t from, int32_t to,
+                                     uint32_t step) {
+    uint32_t s = static_cast<uint32_t>(from) * step;
+    for (int32_t x = from; x < to; x++, s += step) {
+        dst[x] = src[s >> 10];
+    }
+}
+static inline bool gfx_stretch_words_keyed(const int32_t* src, int32_t* dst, int32_t from,
+                                           int32_t to, uint32_t step) {
+    bool whole = true;
+    uint32_t s = static_cast<uint32_t>(from) * step;
+    for (int32_t x = from; x < to; x++, s += step) {
+        const int32_t p = src[s >> 10];
+        if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
+            dst[x] = p;
+        } else {
+            whole = false;
+        }
+    }
+    return whole;
+}

@@ -53,10 +53,13 @@ void gfx_alfa_line_AVX2(const int32_t* src, int32_t n, int32_t* dst) {
 void gfx_stretch_plan_init_AVX2(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
                                 const int32_t* dst_row) {
     gfx_stretch_plan_groups_C(plan, src_width, n, step, dst_row);
+    const auto ustep = static_cast<uint32_t>(step);
     for (int32_t g = 0; g < plan->groups; g++) {
+        const auto x0 = static_cast<uint32_t>(plan->lead + 8 * g);
         uint64_t lanes = 0;
         for (uint32_t k = 0; k < 8; k++) {
-            lanes |= static_cast<uint64_t>(gfx_stretch_lane(plan, g, k)) << (8 * k);
+            lanes |= static_cast<uint64_t>(gfx_stretch_lane(x0 + k, ustep, plan->base[g]))
+                     << (8 * k);
         }
         plan->lanes[g] = lanes;
     }
@@ -71,10 +74,10 @@ void gfx_stretch_row_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int3
     const int32_t* const bases = plan->base;
     const uint64_t* const lanes = plan->lanes;
     if (groups == 0) {
-        gfx_stretch_words_C(src, dst, 0, plan->n, step);
+        gfx_stretch_words(src, dst, 0, plan->n, step);
         return;
     }
-    gfx_stretch_words_C(src, dst, 0, lead, step);
+    gfx_stretch_words(src, dst, 0, lead, step);
     int32_t* out = dst + lead;
     for (int32_t g = 0; g < groups; g++, out += 8) {
         const __m256i idx =
@@ -83,7 +86,7 @@ void gfx_stretch_row_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int3
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                             _mm256_permutevar8x32_epi32(words, idx));
     }
-    gfx_stretch_words_C(src, dst, lead + groups * 8, plan->n, step);
+    gfx_stretch_words(src, dst, lead + groups * 8, plan->n, step);
 }
 
 // A group whose eight samples are all opaque is stored whole; in any other the opaque samples
@@ -94,9 +97,9 @@ bool gfx_stretch_row_keyed_AVX2(const gfx_stretch_plan* plan, const int32_t* src
     const int32_t groups = plan->groups;
     const int32_t lead = plan->lead;
     if (groups == 0) {
-        return gfx_stretch_words_keyed_C(src, dst, 0, plan->n, step);
+        return gfx_stretch_words_keyed(src, dst, 0, plan->n, step);
     }
-    bool whole = gfx_stretch_words_keyed_C(src, dst, 0, lead, step);
+    bool whole = gfx_stretch_words_keyed(src, dst, 0, lead, step);
     const __m256i opaque = _mm256_set1_epi32(255);
     for (int32_t g = 0; g < groups; g++) {
         const int32_t* in = src + plan->base[g];
@@ -116,6 +119,6 @@ bool gfx_stretch_row_keyed_AVX2(const gfx_stretch_plan* plan, const int32_t* src
             _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), samples, keep));
         }
     }
-    return gfx_stretch_words_keyed_C(src, dst, lead + 8 * groups, plan->n, step) && whole;
+    return gfx_stretch_words_keyed(src, dst, lead + 8 * groups, plan->n, step) && whole;
 }
 #endif

@@ -93,33 +93,10 @@ void gfx_stretch_plan_groups_C(gfx_stretch_plan* plan, int32_t src_width, int32_
     plan->groups = g;
 }
 
-void gfx_stretch_words_C(const int32_t* src, int32_t* dst, int32_t from, int32_t to,
-                         uint32_t step) {
-    uint32_t s = static_cast<uint32_t>(from) * step;
-    for (int32_t x = from; x < to; x++, s += step) {
-        dst[x] = src[s >> 10];
-    }
-}
-
-bool gfx_stretch_words_keyed_C(const int32_t* src, int32_t* dst, int32_t from, int32_t to,
-                               uint32_t step) {
-    bool whole = true;
-    uint32_t s = static_cast<uint32_t>(from) * step;
-    for (int32_t x = from; x < to; x++, s += step) {
-        const int32_t p = src[s >> 10];
-        if ((static_cast<uint32_t>(p) >> 24) == 0xFF) {
-            dst[x] = p;
-        } else {
-            whole = false;
-        }
-    }
-    return whole;
-}
-
 void gfx_stretch_row_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
-    gfx_stretch_words_C(src, dst, 0, plan->n, static_cast<uint32_t>(plan->step));
+    gfx_stretch_words(src, dst, 0, plan->n, static_cast<uint32_t>(plan->step));
 }
 
 bool gfx_stretch_row_keyed_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
-    return gfx_stretch_words_keyed_C(src, dst, 0, plan->n, static_cast<uint32_t>(plan->step));
+    return gfx_stretch_words_keyed(src, dst, 0, plan->n, static_cast<uint32_t>(plan->step));
 }

@@ -5,6 +5,7 @@
 #include <arm_neon.h>
 
 #include <cstdint>
+#include <cstring>
 
 // 128 bytes per round, whatever the value: on ARMv7 this takes about a third of the
 // instructions of the C library's memset.
@@ -112,18 +113,22 @@ void gfx_alfa_line_neon_NEON(const int32_t* src_line, int32_t width, int32_t* ds
 }
 
 // The groups' tables for vtbl: the source words are loaded de-interleaved, so byte b of
-// word w is table entry 8 * b + w.
+// word w is table entry 8 * b + w. The four bytes of destination word k that takes source
+// word w are then w, 8 + w, 16 + w and 24 + w: one 32-bit store, 0x18100800 + w * 0x01010101.
 void gfx_stretch_plan_init_NEON(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
                                 const int32_t* dst_row) {
     gfx_stretch_plan_groups_C(plan, src_width, n, step, dst_row);
-    for (int32_t g = 0; g < plan->groups; g++) {
-        uint8_t* bytes = plan->bytes[g];
-        for (uint32_t k = 0; k < 8; k++, bytes += 4) {
-            const uint32_t lane = gfx_stretch_lane(plan, g, k);
-            for (uint32_t b = 0; b < 4; b++) {
-                bytes[b] = static_cast<uint8_t>(8 * b + lane);
-            }
+    const auto ustep = static_cast<uint32_t>(step);
+    const int32_t groups = plan->groups;
+    const int32_t lead = plan->lead;
+    for (int32_t g = 0; g < groups; g++) {
+        const auto x0 = static_cast<uint32_t>(lead + 8 * g);
+        const int32_t base = plan->base[g];
+        uint32_t words[8];
+        for (uint32_t k = 0; k < 8; k++) {
+            words[k] = 0x18100800u + gfx_stretch_lane(x0 + k, ustep, base) * 0x01010101u;
         }
+        std::memcpy(plan->bytes[g], words, sizeof words);
     }
 }
 
@@ -134,10 +139,10 @@ void gfx_stretch_row_NEON(const gfx_stretch_plan* plan, const int32_t* src, int3
     const int32_t* const bases = plan->base;
     const uint8_t(*const bytes)[32] = plan->bytes;
     if (groups == 0) {
-        gfx_stretch_words_C(src, dst, 0, plan->n, step);
+        gfx_stretch_words(src, dst, 0, plan->n, step);
         return;
     }
-    gfx_stretch_words_C(src, dst, 0, plan->lead, step);
+    gfx_stretch_words(src, dst, 0, plan->lead, step);
     uint8_t* out = reinterpret_cast<uint8_t*>(dst + plan->lead);
     for (int32_t g = 0; g < groups; g++, out += 32) {
         const auto* in = reinterpret_cast<const uint8_t*>(src + bases[g]);
@@ -149,7 +154,7 @@ void gfx_stretch_row_NEON(const gfx_stretch_plan* plan, const int32_t* src, int3
         vst1q_u8(out + 16,
                  vcombine_u8(vtbl4_u8(table, vget_low_u8(i1)), vtbl4_u8(table, vget_high_u8(i1))));
     }
-    gfx_stretch_words_C(src, dst, plan->lead + groups * 8, plan->n, step);
+    gfx_stretch_words(src, dst, plan->lead + groups * 8, plan->n, step);
 }
 
 // A group whose eight source words are opaque is stored whole; in any other the opaque
@@ -158,9 +163,9 @@ bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src
     const auto step = static_cast<uint32_t>(plan->step);
     const int32_t groups = plan->groups;
     if (groups == 0) {
-        return gfx_stretch_words_keyed_C(src, dst, 0, plan->n, step);
+        return gfx_stretch_words_keyed(src, dst, 0, plan->n, step);
     }
-    bool whole = gfx_stretch_words_keyed_C(src, dst, 0, plan->lead, step);
+    bool whole = gfx_stretch_words_keyed(src, dst, 0, plan->lead, step);
     uint8_t* out = reinterpret_cast<uint8_t*>(dst + plan->lead);
     for (int32_t g = 0; g < groups; g++, out += 32) {
         // De-interleaved, the eight alpha bytes are one plane: all 0xFF, or not.
@@ -186,6 +191,6 @@ bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src
         vst1q_u32(words, vbslq_u32(keep_lo, vreinterpretq_u32_u8(lo), vld1q_u32(words)));
         vst1q_u32(words + 4, vbslq_u32(keep_hi, vreinterpretq_u32_u8(hi), vld1q_u32(words + 4)));
     }
-    return gfx_stretch_words_keyed_C(src, dst, plan->lead + 8 * groups, plan->n, step) && whole;
+    return gfx_stretch_words_keyed(src, dst, plan->lead + 8 * groups, plan->n, step) && whole;
 }
 #endif
