@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,6 +295,22 @@ TEST(DisplayTestProgram, DebugPrintsTheTimingLinesAndEndOfInputEndsTheWait) {
     EXPECT_TRUE(expect_output(r.out, true, true));
     EXPECT_EQ(fbtest::read_file(dir.file("tty")), fbtest::kConsoleReconf);
     expect_frames(frames);
+}
+
+// Standard output a pipe: the lines arrive as they are printed. The frame buffer is a FIFO
+// without a reader, so opening it hangs; killed there, the harness has left every whole line.
+TEST(DisplayTestProgram, LinesReachAPipeAsTheyArePrinted) {
+    fbtest::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fb").c_str(), 0600), 0);
+    const auto r = fbtest::run_program_until(
+        FBDEMO_DISPLAY_TEST_BIN, {}, dir.path(),
+        {{"FRAMEBUFFER", dir.file("fb")}, {"FBDEMO_CONSOLE", dir.file("tty")}},
+        "Reconf display: Complete\n", 60);
+    EXPECT_EQ(r.signal, SIGKILL);
+    Script sc(r.out);
+    EXPECT_TRUE(sc.lit("Testi\nSize of int = 4\nFrame buffer at ") &&
+                sc.pointer_then("\nReconf display: Complete\n") && sc.end())
+        << sc.error();
 }
 
 TEST(DisplayTestProgram, EndsWhenTheDeviceCannotBeOpened) {
