@@ -14,26 +14,29 @@ namespace {
 const fire_kernels* set_for(gfx_isa isa) {
     switch (isa) {
         case gfx_isa::none: {
-            static const fire_kernels plain = {gfx_kernels_for(isa), fire_step_row_C,
-                                               fire_colour_row_C, fire_ramp_colour_row_C, nullptr};
+            static const fire_kernels plain = {
+                gfx_kernels_for(isa), fire_step_row_C,        nullptr, nullptr,
+                fire_colour_row_C,    fire_ramp_colour_row_C, nullptr};
             return &plain;
         }
 #if defined(FBDEMO_X86)
         case gfx_isa::sse2: {
-            static const fire_kernels sse2 = {gfx_kernels_for(isa), fire_step_row_SSE2,
-                                              fire_colour_row_C, fire_ramp_colour_row_C, nullptr};
+            static const fire_kernels sse2 = {
+                gfx_kernels_for(isa), fire_step_row_SSE2,     nullptr, nullptr,
+                fire_colour_row_C,    fire_ramp_colour_row_C, nullptr};
             return &sse2;
         }
         case gfx_isa::avx2: {
-            static const fire_kernels avx2 = {gfx_kernels_for(isa), fire_step_row_AVX2,
-                                              fire_colour_row_C, fire_ramp_colour_row_AVX2,
-                                              nullptr};
+            static const fire_kernels avx2 = {
+                gfx_kernels_for(isa), fire_step_row_AVX2,        nullptr, nullptr,
+                fire_colour_row_C,    fire_ramp_colour_row_AVX2, nullptr};
             return &avx2;
         }
 #elif defined(FBDEMO_NEON)
         case gfx_isa::neon: {
-            static const fire_kernels neon = {gfx_kernels_for(isa), fire_step_row_NEON,
-                                              fire_colour_row_C, fire_ramp_colour_row_C,
+            static const fire_kernels neon = {gfx_kernels_for(isa),     fire_step_row_NEON,
+                                              fire_step_row_bytes_NEON, fire_cells_are_bytes_NEON,
+                                              fire_colour_row_C,        fire_ramp_colour_row_C,
                                               fire_ramp_rows_NEON};
             return &neon;
         }

@@ -32,10 +32,16 @@ int32_t Fire_Effect_Math_FAST(const fire_kernels* k, bitmap* FireBuff, int32_t G
     if (W < 16) {
         return Fire_Effect_Math_C(FireBuff, GenerateNewLine);
     }
-    const auto step_row = k->step_row;
+    // Rows whose words in columns 1 .. W - 1 (all that the row kernels load) are bytes take the
+    // set's byte kernel, where it has one; each row is tested once, as the row below.
+    const bool bytes = k->step_row_bytes != nullptr;
+    bool row_bytes = bytes && k->cells_are_bytes(cells + 1, W - 1);
     for (int32_t y = 0; y + 1 < H; y++) {
         int32_t* row = cells + y * S;
         const int32_t* below = row + S;
+        const bool below_bytes = bytes && k->cells_are_bytes(below + 1, W - 1);
+        const auto step_row = row_bytes && below_bytes ? k->step_row_bytes : k->step_row;
+        row_bytes = below_bytes;
         // Columns 0 and 1: the cells left of the row and column 0 count as 255.
         const int32_t first = fire_cell_value(255, row[1], 255, 255, below[1]);
         const int32_t second = fire_cell_value(255, row[2], 255, below[1], below[2]);

@@ -36,6 +36,10 @@ struct fire_kernels {
     // stored over them. Returns the first column not done; *old_left receives the old
     // value of the column left of it, which has been overwritten.
     int32_t (*step_row)(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+    // The same for rows whose old words in columns 1 .. x_end + 2 are all 0 .. 255 (as the
+    // fire's cells are), and the test of n words for that; null in a set without them.
+    int32_t (*step_row_bytes)(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+    bool (*cells_are_bytes)(const int32_t* cells, int32_t n);
     // colours[x] = table[in[x] & 0xFF] for x = 0 .. n - 1.
     void (*colour_row)(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
     // The same for a table that fire_table_is_ramp accepts, its colours worked out.
@@ -50,6 +54,7 @@ struct fire_kernels {
 // The plain kernels (fire_kernels_c.cpp): every cell one by one.
 int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
 void fire_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+bool fire_cells_are_bytes_C(const int32_t* cells, int32_t n);
 void fire_ramp_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
 
 #if defined(FBDEMO_X86)
@@ -64,6 +69,10 @@ void fire_ramp_colour_row_AVX2(const int32_t* in, int32_t n, const int32_t* tabl
 // Sixteen cells at a time, then four (fire_kernels_neon.cpp); the display rows sixteen words at
 // a time.
 int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+// Eight cells at a time in byte lanes, for rows of bytes.
+int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, int32_t x_end,
+                                 int32_t* old_left);
+bool fire_cells_are_bytes_NEON(const int32_t* cells, int32_t n);
 void fire_ramp_rows_NEON(const gfx_stretch_plan* plan, const int32_t* cells, const int32_t* table,
                          int32_t* out, intptr_t stride, int32_t rows);
 #endif

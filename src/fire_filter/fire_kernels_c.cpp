@@ -48,3 +48,12 @@ void fire_ramp_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, 
         colours[x] = fire_ramp_colour(static_cast<uint32_t>(in[x]) & 0xFF, top);
     }
 }
+
+bool fire_cells_are_bytes_C(const int32_t* cells, int32_t n) {
+    for (int32_t x = 0; x < n; x++) {
+        if (static_cast<uint32_t>(cells[x]) > 255) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -19,6 +19,23 @@ inline int32x4_t cells4(int32x4_t c1, int32x4_t c3, int32x4_t c4, int32x4_t c5, 
     return vminq_s32(vshrq_n_s32(biased, 11), cold);
 }
 
+// Cells x, x + 4, ... four at a time while the loads stay within column x_end + 2; p0 holds
+// the old words of columns x - 1 .. x + 2. Returns the first column not done, with the old
+// word of the column left of it in *old_left.
+int32_t step_quads(int32_t* row, const int32_t* below, int32_t x, int32_t x_end, int32x4_t p0,
+                   int32_t* old_left) {
+    const int32x4_t two = vdupq_n_s32(2), w1294 = vdupq_n_s32(1294), cold = vdupq_n_s32(255);
+    for (; x + 4 <= x_end; x += 4) {
+        const int32x4_t out =
+            cells4(p0, vld1q_s32(row + x + 1), vld1q_s32(below + x - 1), vld1q_s32(below + x),
+                   vld1q_s32(below + x + 1), two, w1294, cold);
+        p0 = vld1q_s32(row + x + 3);
+        vst1q_s32(row + x, out);
+    }
+    *old_left = vgetq_lane_s32(p0, 0);
+    return x;
+}
+
 // n words (a multiple of 16) from src to the `rows` rows `stride` words apart from dst on, two
 // rows a round; a de-interleaving load and the interleaving store of the same four lanes give
 // back the same bytes.
@@ -127,16 +144,110 @@ int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, in
         q0 = q4;
     }
     // p0 holds the old words of columns x - 1 .. x + 2.
-    for (; x + 4 <= x_end; x += 4) {
-        const int32x4_t right = vld1q_s32(row + x + 1);
-        const int32x4_t bl = vld1q_s32(below + x - 1);
-        const int32x4_t out =
-            cells4(p0, right, bl, vld1q_s32(below + x), vld1q_s32(below + x + 1), two, w1294, cold);
-        p0 = vld1q_s32(row + x + 3);
-        vst1q_s32(row + x, out);
+    return step_quads(row, below, x, x_end, p0, old_left);
+}
+
+// The byte kernels are written in assembly for 32-bit ARM: g++ 12 keeps the de-interleaved
+// loads' unused planes alive and spills them to the stack, which costs more than the byte
+// lanes save. Elsewhere (a 64-bit NEON build) the word kernels serve.
+bool fire_cells_are_bytes_NEON(const int32_t* cells, int32_t n) {
+#if defined(__arm__)
+    // The largest word taken as unsigned (above 255 for every negative word too), sixteen
+    // words a round.
+    const int32_t rounds = n / 16;
+    uint32_t most = 0;
+    if (rounds > 0) {
+        const int32_t* p = cells;
+        int32_t left = rounds;
+        asm("vmov.i32 q12, #0\n\t"
+            "1:\n\t"
+            "vld1.32 {d16-d19}, [%[p]]!\n\t"
+            "vld1.32 {d20-d23}, [%[p]]!\n\t"
+            "vmax.u32 q8, q8, q9\n\t"
+            "vmax.u32 q10, q10, q11\n\t"
+            "vmax.u32 q12, q12, q8\n\t"
+            "vmax.u32 q12, q12, q10\n\t"
+            "subs %[left], %[left], #1\n\t"
+            "bne 1b\n\t"
+            "vmax.u32 d24, d24, d25\n\t"
+            "vpmax.u32 d24, d24, d24\n\t"
+            "vmov.32 %[most], d24[0]"
+            : [p] "+r"(p), [left] "+r"(left), [most] "=r"(most)
+            : "m"(*reinterpret_cast<const int32_t(*)[]>(cells))
+            : "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "cc");
     }
-    *old_left = vgetq_lane_s32(p0, 0);
-    return x;
+    return most <= 255 && fire_cells_are_bytes_C(cells + 16 * rounds, n - 16 * rounds);
+#else
+    (void)cells;
+    (void)n;
+    return false;
+#endif
+}
+
+// Cells of rows whose old words are all 0 .. 255, eight a round in byte lanes. With
+//   A = c1 + c3 + 2 * (c4 + c6) + 10 * c5   (at most 4080)
+// the sum 128 * (c1 + c3) + 256 * (c4 + c6) + 1294 * c5 is 128 * A + 14 * c5, and
+//   (128 * A + 14 * c5) / 2048 = (A + (7 * c5) / 64) / 16
+// since 64 * (A + (7 * c5) / 64) and the remainder of 7 * c5 below 64 never carry past a
+// multiple of 1024. The narrowing to bytes saturates at 255, which is the clamp. The low bytes
+// of eight words are the first plane of a de-interleaving load; the windows shifted by one
+// and two cells are put together from neighbouring planes, the plane past the eight cells
+// loaded before they are stored over. The last cells take the word kernel.
+int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, int32_t x_end,
+                                 int32_t* old_left) {
+#if defined(__arm__)
+    if (x_end < 14) {
+        return fire_step_row_NEON(row, below, x_end, old_left);
+    }
+    // Rounds at x = 2, 10, ... while x + 12 <= x_end: the loads reach column x + 14.
+    const int32_t rounds = (x_end - 14) / 8 + 1;
+    const int32_t* r = row + 1;
+    const int32_t* b = below + 1;
+    int32_t* out = row + 2;
+    int32_t left = rounds;
+    uint32_t old = 0;
+    // d0, d1: the low bytes of row and below from column x - 1; d4, d16: from x + 7.
+    asm volatile(
+        "vld4.8 {d4-d7}, [%[r]]!\n\t"
+        "vld4.8 {d16-d19}, [%[b]]!\n\t"
+        "vmov d0, d4\n\t"
+        "vmov d1, d16\n\t"
+        "vmov.i8 d2, #10\n\t"
+        "vmov.i8 d3, #7\n\t"
+        "1:\n\t"
+        "vld4.8 {d4-d7}, [%[r]]!\n\t"
+        "vld4.8 {d16-d19}, [%[b]]!\n\t"
+        "vext.8 d20, d0, d4, #2\n\t"   // c3
+        "vext.8 d21, d1, d16, #1\n\t"  // c5
+        "vext.8 d22, d1, d16, #2\n\t"  // c6
+        "vaddl.u8 q12, d0, d20\n\t"    // c1 + c3
+        "vaddl.u8 q13, d1, d22\n\t"    // c4 + c6
+        "vshl.i16 q13, q13, #1\n\t"
+        "vadd.i16 q12, q12, q13\n\t"
+        "vmlal.u8 q12, d21, d2\n\t"  // + 10 * c5
+        "vmull.u8 q13, d21, d3\n\t"  // 7 * c5
+        "vsra.u16 q12, q13, #6\n\t"
+        "vqshrn.u16 d26, q12, #4\n\t"  // min(255, A' / 16)
+        "vmovl.u8 q13, d26\n\t"
+        "vmovl.u16 q15, d27\n\t"
+        "vmovl.u16 q14, d26\n\t"
+        "vst1.32 {d28-d31}, [%[out]]!\n\t"
+        "vmov d0, d4\n\t"
+        "vmov d1, d16\n\t"
+        "subs %[left], %[left], #1\n\t"
+        "bne 1b\n\t"
+        "vmov.u8 %[old], d0[0]"
+        : [r] "+r"(r), [b] "+r"(b), [out] "+r"(out), [left] "+r"(left), [old] "=r"(old)
+        :
+        : "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d16", "d17", "d18", "d19", "d20", "d21",
+          "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30", "d31", "cc", "memory");
+    const int32_t x = 2 + 8 * rounds;
+    // The last quads in words, from the old word left of x (a byte, still in d0).
+    const int32x4_t p0 = vsetq_lane_s32(static_cast<int32_t>(old), vld1q_s32(row + x - 1), 0);
+    return step_quads(row, below, x, x_end, p0, old_left);
+#else
+    return fire_step_row_NEON(row, below, x_end, old_left);
+#endif
 }
 
 // Sixteen display words a round, from two groups of the plan: each group takes the low bytes

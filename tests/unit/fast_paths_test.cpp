@@ -202,11 +202,18 @@ TEST(FastPaths, FireStepMatchesThePlainStep) {
     // The show's grid, and random grids in views whose stride is wider than the row.
     for (const fire_kernels* k : fire_kernel_table().sets()) {
         for (int round = 0; round < 60; round++) {
-            const int32_t w = round == 0 ? 480 : uniform(1, 70);
-            const int32_t h = round == 0 ? 125 : uniform(0, 12);
+            const int32_t w = round == 0 || round == 30 ? 480 : uniform(1, 70);
+            const int32_t h = round == 0 || round == 30 ? 125 : uniform(0, 12);
             // Round 1 has a stride equal to its width: the right edge reads on into the next
             // row.
             Canvas a = round == 1 ? tight_canvas(w, h, fire_cell) : random_canvas(w, h, fire_cell);
+            // From round 30 on, a few words outside 0 .. 255 (a row of bytes takes a kernel of
+            // its own; any other takes the word kernel), at the row ends too.
+            const int32_t odd_words[] = {256, -1, 0x3FF, INT32_MIN / 4096, 1 << 18};
+            for (int n = 0; round >= 30 && w * h > 0 && n < 1 + round % 3; n++) {
+                const int32_t at = n == 0 ? w - 1 : uniform(0, w * h - 1);
+                a.view.pBitmap[(at / w) * a.view.buffer_width + at % w] = odd_words[round % 5];
+            }
             Canvas b = a;
             const int32_t fuel = round % 2;
             for (int step = 0; step < 3; step++) {
