@@ -2,6 +2,7 @@
 // middle of the screen; each ring keeps its centre and grows every frame.
 #include "demo_tunnel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -64,17 +65,41 @@ void Tunnel_Draw_Frame_C(bitmap* Frame_bitmap, const tunnel_rings* r) {
     }
 }
 
+namespace {
+// The largest whole number whose square is at most v (v >= 0).
+int64_t whole_root(int64_t v) {
+    int64_t r = 0;
+    for (int64_t bit = int64_t{1} << 31; bit != 0; bit >>= 1) {
+        if ((r + bit) * (r + bit) <= v) {
+            r += bit;
+        }
+    }
+    return r;
+}
+}  // namespace
+
 void tunnel_trail_open(tunnel_trail* trail, const bitmap* Frame_bitmap) {
     *trail = tunnel_trail{};
     if (Frame_bitmap == nullptr || Frame_bitmap->original != 1 ||
         Frame_bitmap->pBitmap == nullptr || Frame_bitmap->width <= 0 || Frame_bitmap->height <= 0 ||
         Frame_bitmap->buffer_width != Frame_bitmap->width ||
-        static_cast<uint64_t>(Frame_bitmap->width) * static_cast<uint64_t>(Frame_bitmap->height) >
-            (uint64_t{1} << 32)) {
+        Frame_bitmap->width >= GFX_POINTS_LIMIT || Frame_bitmap->height >= GFX_POINTS_LIMIT) {
         return;
     }
+    // The points of Effect_Ring_C at the 20-bit angles 5242 * (j + 1), and the least squared
+    // distance of any of them from the centre.
+    int64_t least = INT64_MAX;
+    int32_t angle = 0;
+    for (int32_t j = 0; j < points; j++) {
+        angle += angle_step;
+        trail->ring_x[j] = sin_table[((angle + 0xC0000) & 0xFFFFF) / 1024];
+        trail->ring_y[j] = -sin_table[angle / 1024];
+        least = std::min(least, int64_t{trail->ring_x[j]} * trail->ring_x[j] +
+                                    int64_t{trail->ring_y[j]} * trail->ring_y[j]);
+    }
+    trail->inner = static_cast<int32_t>(whole_root(least));
     constexpr int32_t room = rings * points;
-    trail->at = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * room));
+    trail->at = static_cast<uintptr_t*>(std::malloc(sizeof(uintptr_t) * room));
     if (trail->at != nullptr) {
         trail->room = room;
     }

@@ -18,20 +18,34 @@ struct tunnel_rings {
     int32_t* col_buffer;
 };
 
-// What the fast frames remember from one frame to the next: the word offsets of every point
-// that the last frame plotted. When `known` is true, the frame is 0 everywhere except at those
-// offsets, so clearing them clears the frame. The scene must own the frame between its frames
-// for that to hold: nothing else may write to it, and the trail serves that one frame only.
+// What the fast frames remember from one frame to the next: the address of every point that
+// the last frame plotted. When `known` is true, the frame is 0 everywhere except at those
+// addresses, so clearing them clears the frame. The scene must own the frame between its
+// frames for that to hold: nothing else may write to it, and the trail serves that one frame
+// only. A point that falls outside the frame is recorded as the address of `spare`, a word of
+// the trail's own, so that the points of a ring are worked out and stored in groups with no
+// test between them.
 struct tunnel_trail {
-    uint32_t* at = nullptr;  // room for `room` offsets; null: every frame is cleared whole
+    uintptr_t* at = nullptr;  // room for `room` addresses; null: every frame is cleared whole
     int32_t room = 0;
     int32_t count = 0;
     bool known = false;
+    int32_t spare = 0;
+    // The 200 points of a ring of size 4096, (sin[cos_angle], -sin[angle]) of Effect_Ring: a
+    // ring of size dia has point j at (cx + (dia * ring_x[j]) / 4096,
+    // cy + (dia * ring_y[j]) / 4096).
+    int32_t ring_x[TUNNEL_POINTS] = {};
+    int32_t ring_y[TUNNEL_POINTS] = {};
+    // No point of a ring of size dia > 0 lies within dia * inner / 4096 - 2 pixels of its
+    // centre (truncating each coordinate moves a point by less than the square root of 2): a
+    // ring around a frame that lies wholly nearer to its centre plots nothing in it.
+    int32_t inner = 0;
 };
 
-// Obtains the trail for frames drawn into Frame_bitmap. It stays empty (every frame cleared
-// whole) when the frame is a view or has a gap between its rows, when its word offsets do not
-// fit 32 bits, or when the heap refuses the 117 KiB.
+// Obtains the trail for frames drawn into Frame_bitmap (after the sine table is filled). It
+// stays empty (every frame cleared whole) when the frame is a view or has a gap between its
+// rows, when a side is GFX_POINTS_LIMIT or longer, or when the heap refuses the 30,000
+// addresses.
 void tunnel_trail_open(tunnel_trail* trail, const bitmap* Frame_bitmap);
 void tunnel_trail_close(tunnel_trail* trail);
 
@@ -39,7 +53,7 @@ void tunnel_trail_close(tunnel_trail* trail);
 // The plain one clears the whole frame; the fast one, once the trail knows the frame, sets to
 // 0 only the points of the frame before. Both leave the same words in the frame.
 // The plain one clears and plots with the plain references; the fast one clears through the
-// kernels of `k` and plots with the fast ring.
+// kernels of `k` and plots each ring that can touch the frame with their plot_points.
 void Tunnel_Draw_Frame_C(bitmap* Frame_bitmap, const tunnel_rings* r);
 void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_trail* trail,
                             const tunnel_rings* r);

@@ -1,9 +1,12 @@
 // The fast ring: the same 200 points as the plain ring, plotted in the same order, with the
 // table indices of the angles worked out at compile time, 32-bit products where they cannot
 // overflow, and the clipping and the store done in place. The fast tunnel frame plots its
-// rings the same way and keeps where each point went, to clear just those the next frame.
+// rings four points at a time with the kernels' plot_points and keeps where each point went,
+// to clear just those the next frame.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 #include "demo.h"
 #include "demo_tunnel.h"
@@ -40,26 +43,16 @@ bool fits_32_bits(int32_t cx, int32_t cy, int32_t dia) {
     return dia > -(1 << 20) && dia < (1 << 20) && cx > -big && cx < big && cy > -big && cy < big;
 }
 
-// Plots the ring's points that lie inside the w x h rectangle (w, h > 0); with `trail` set,
-// also appends the word offset of each point plotted to it.
-template <bool record>
+// Plots the ring's points that lie inside the w x h rectangle (w, h > 0).
 void plot_ring(int32_t* pixels, intptr_t stride, int32_t w, int32_t h, int32_t cx, int32_t cy,
-               int32_t dia, int32_t colorwithalpha, uint32_t* trail, int32_t* count) {
-    int32_t n = record ? *count : 0;
+               int32_t dia, int32_t colorwithalpha) {
     for (int32_t i = 0; i < points; i++) {
         const int32_t x = cx + (dia * sin_table[indices.cos_at[i]]) / 4096;
         const int32_t y = cy - (dia * sin_table[indices.sin_at[i]]) / 4096;
         if (static_cast<uint32_t>(x) < static_cast<uint32_t>(w) &&
             static_cast<uint32_t>(y) < static_cast<uint32_t>(h)) {
-            const intptr_t at = y * stride + x;
-            pixels[at] = colorwithalpha;
-            if constexpr (record) {
-                trail[n++] = static_cast<uint32_t>(at);
-            }
+            pixels[y * stride + x] = colorwithalpha;
         }
-    }
-    if constexpr (record) {
-        *count = n;
     }
 }
 
@@ -76,30 +69,61 @@ void Effect_Ring_FAST(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
     if (w <= 0 || h <= 0) {
         return;  // no point lies inside
     }
-    plot_ring<false>(Frame_bitmap->pBitmap, Frame_bitmap->buffer_width, w, h, cx, cy, dia,
-                     colorwithalpha, nullptr, nullptr);
+    plot_ring(Frame_bitmap->pBitmap, Frame_bitmap->buffer_width, w, h, cx, cy, dia, colorwithalpha);
 }
 
-// The trail was obtained for this frame (gap-free, offsets inside 32 bits). A ring that the
-// trail cannot record (one that needs the plain ring, or no room left) is plotted unrecorded,
-// and the next frame is cleared whole.
+namespace {
+
+// Whether every point of a ring of size dia > 0 centred at (cx, cy) lies outside the w x h
+// frame: the frame lies wholly nearer to the centre than the ring's inner bound.
+bool ring_misses_frame(const tunnel_trail* t, int32_t w, int32_t h, int32_t cx, int32_t cy,
+                       int32_t dia) {
+    const int64_t inner = (int64_t{dia} * t->inner) / 4096 - 2;
+    if (inner <= 0) {
+        return false;
+    }
+    const int64_t fx = std::max(std::abs(int64_t{cx}), std::abs(int64_t{cx} - (w - 1)));
+    const int64_t fy = std::max(std::abs(int64_t{cy}), std::abs(int64_t{cy} - (h - 1)));
+    return fx * fx + fy * fy < inner * inner;
+}
+
+// Sizes and centres that the kernels' plot_points takes.
+bool recordable(int32_t cx, int32_t cy, int32_t dia) {
+    constexpr int32_t big = 1 << 30;
+    return dia < GFX_POINTS_LIMIT && cx > -big && cx < big && cy > -big && cy < big;
+}
+
+}  // namespace
+
+// The trail was obtained for this frame (gap-free, sides below GFX_POINTS_LIMIT). A ring that
+// the trail cannot record (one too large for the kernels, or no room left) is plotted
+// unrecorded with the fast ring, and the next frame is cleared whole. A ring that lies wholly
+// around the frame plots nothing and is left out.
 void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_trail* trail,
                             const tunnel_rings* r) {
     if (trail->at == nullptr) {
         Tunnel_Draw_Frame_C(Frame_bitmap, r);  // no trail: every frame is cleared whole
         return;
     }
-    int32_t* const pixels = Frame_bitmap->pBitmap;
     if (trail->known) {
-        const uint32_t* const at = trail->at;
-        for (int32_t i = 0; i < trail->count; i++) {
-            pixels[at[i]] = 0;
+        // Whole rings of 200 addresses, four at a time.
+        const uintptr_t* const at = trail->at;
+        for (int32_t i = 0; i < trail->count; i += 4) {
+            auto* const p0 = reinterpret_cast<int32_t*>(at[i]);
+            auto* const p1 = reinterpret_cast<int32_t*>(at[i + 1]);
+            auto* const p2 = reinterpret_cast<int32_t*>(at[i + 2]);
+            auto* const p3 = reinterpret_cast<int32_t*>(at[i + 3]);
+            *p0 = 0;
+            *p1 = 0;
+            *p2 = 0;
+            *p3 = 0;
         }
     } else {
         gfx_clear_buffer_FAST(k, Frame_bitmap, 0);
     }
     trail->count = 0;
     trail->known = true;
+    int32_t* const pixels = Frame_bitmap->pBitmap;
     const int32_t w = Frame_bitmap->width;
     const int32_t h = Frame_bitmap->height;
     for (int32_t i = 0; i < TUNNEL_RINGS; i++) {
@@ -107,12 +131,13 @@ void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_t
         if (dia <= 0) {
             continue;
         }
-        if (fits_32_bits(cx, cy, dia) && trail->room - trail->count >= points) {
-            plot_ring<true>(pixels, w, w, h, cx, cy, dia, r->col_buffer[i], trail->at,
-                            &trail->count);
-        } else {
+        if (!recordable(cx, cy, dia) || trail->room - trail->count < points) {
             Effect_Ring_FAST(Frame_bitmap, cx, cy, dia, r->col_buffer[i]);
             trail->known = false;
+        } else if (!ring_misses_frame(trail, w, h, cx, cy, dia)) {
+            k->plot_points(trail->ring_x, trail->ring_y, points, dia, cx, cy, pixels, w, h,
+                           &trail->spare, r->col_buffer[i], trail->at + trail->count);
+            trail->count += points;
         }
     }
 }

@@ -287,6 +287,68 @@ TEST(FastPaths, RingMatchesThePlainRing) {
     }
 }
 
+// Scaled points against the plain kernel: figures of ring-like and extreme factors, sizes up to
+// the kernels' limit, centres inside, beside and far from the frame. The frame, the spare word
+// and every recorded address must match.
+TEST(FastPaths, PlottedPointsMatchThePlainPoints) {
+    constexpr int32_t most = GFX_POINTS_LIMIT - 1;
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        SCOPED_TRACE(gfx_isa_name(k->isa));
+        for (int round = 0; round < 200; round++) {
+            const int32_t w = uniform(1, 90), h = uniform(1, 60), n = 4 * uniform(0, 12);
+            std::vector<int32_t> px(static_cast<size_t>(n)), py(static_cast<size_t>(n));
+            const int32_t reach = round % 4 == 0 ? most : 1023;
+            for (size_t j = 0; j < px.size(); j++) {
+                px[j] = uniform(-reach, reach);
+                py[j] = uniform(-reach, reach);
+            }
+            const int32_t s = round % 5 == 0 ? most : uniform(0, round % 2 == 0 ? 4096 : most);
+            const int32_t far = (1 << 30) - 1;
+            const int32_t cx =
+                round % 7 == 0 ? (round % 2 == 0 ? far : -far) : uniform(-40, w + 40);
+            const int32_t cy = uniform(-30, h + 30);
+            std::vector<int32_t> plain(static_cast<size_t>(w) * h + 1), fast;
+            for (int32_t& v : plain) {
+                v = any_pixel();
+            }
+            fast = plain;  // the last word is each one's spare
+            std::vector<uintptr_t> plain_at(px.size()), fast_at(px.size());
+            gfx_plot_points_C(px.data(), py.data(), n, s, cx, cy, plain.data(), w, h, &plain.back(),
+                              -5, plain_at.data());
+            k->plot_points(px.data(), py.data(), n, s, cx, cy, fast.data(), w, h, &fast.back(), -5,
+                           fast_at.data());
+            ASSERT_EQ(plain, fast) << w << "x" << h << ", s " << s << " at " << cx << "," << cy;
+            for (size_t j = 0; j < px.size(); j++) {
+                ASSERT_EQ(plain_at[j] - reinterpret_cast<uintptr_t>(plain.data()),
+                          fast_at[j] - reinterpret_cast<uintptr_t>(fast.data()))
+                    << "point " << j;
+            }
+        }
+    }
+}
+
+// The inner bound that lets the fast tunnel frame leave out the rings around a small frame:
+// no point of a ring of any size the kernels take lies nearer to its centre.
+TEST(FastPaths, NoRingPointLiesWithinTheInnerBound) {
+    Init_SinTable();
+    Canvas frame = tight_canvas(4, 4, any_pixel);
+    frame.view.original = 1;
+    tunnel_trail trail;
+    tunnel_trail_open(&trail, &frame.view);
+    ASSERT_NE(trail.at, nullptr);
+    EXPECT_GT(trail.inner, 1000);
+    for (int64_t dia = 1; dia < GFX_POINTS_LIMIT; dia++) {
+        const int64_t inner = (dia * trail.inner) / 4096 - 2;
+        for (int32_t j = 0; j < TUNNEL_POINTS; j++) {
+            const int64_t x = (dia * trail.ring_x[j]) / 4096, y = (dia * trail.ring_y[j]) / 4096;
+            if (inner > 0 && x * x + y * y < inner * inner) {
+                FAIL() << "dia " << dia << ", point " << j;
+            }
+        }
+    }
+    tunnel_trail_close(&trail);
+}
+
 // FNV-1a over the words of a parent buffer.
 uint64_t hash_of(std::span<const int32_t> words) {
     uint64_t h = 14695981039346656037ull;
