@@ -469,4 +469,105 @@ TEST(FastPaths, FadeFramesMatchThePlainFrames) {
     }
 }
 
+// How often the fast code called each kernel of the spy set below.
+struct spy_calls {
+    int fill = 0, set_alpha = 0, fade = 0, plan = 0, stretch = 0, keyed = 0;
+};
+spy_calls calls;
+
+// The plain kernels, each counting its calls: fast code given this set must run these, not
+// the set that the table chose (with vector code off, nothing but plain code runs).
+gfx_kernels spy_set() {
+    gfx_kernels k = *gfx_kernels_for(gfx_isa::none);
+    k.fill_row = [](int32_t* p, int32_t n, int32_t v) {
+        calls.fill++;
+        gfx_fill_row_C(p, n, v);
+    };
+    k.set_alpha_row = [](int32_t* p, int32_t n, uint32_t top) {
+        calls.set_alpha++;
+        gfx_set_alpha_row_C(p, n, top);
+    };
+    k.fade_row = [](int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
+        calls.fade++;
+        gfx_fade_row_C(p, n, a8, out);
+    };
+    k.stretch_plan_init = [](gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                             const int32_t* dst_row) {
+        calls.plan++;
+        gfx_stretch_plan_init_C(plan, src_width, n, step, dst_row);
+    };
+    k.stretch_row = [](const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+        calls.stretch++;
+        gfx_stretch_row_C(plan, src, dst);
+    };
+    k.stretch_row_keyed = [](const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+        calls.keyed++;
+        return gfx_stretch_row_keyed_C(plan, src, dst);
+    };
+    return k;
+}
+
+// Fast code used to reach vector code of its own choosing: the tunnel's fast frame cleared
+// and plotted its unrecorded rings through the operations that choose again, and a direct
+// call ran SSE2 or NEON even with vector code off. Each row: fast code given the spy set,
+// and the spy's calls that prove it ran the set's kernels.
+TEST(Regressions, FastCodeRunsTheKernelsItIsGiven) {
+    Init_SinTable();
+    const gfx_kernels spy = spy_set();
+    struct Regression {
+        const char* what;
+        void (*run)(const gfx_kernels* k);
+        bool (*ran)();
+    };
+    const Regression cases[] = {
+        {"the tunnel's first frame and the one after an unrecorded ring are cleared whole",
+         [](const gfx_kernels* k) {
+             Canvas frame = tight_canvas(120, 90, any_pixel);
+             frame.view.original = 1;
+             std::vector<int32_t> list(4 * TUNNEL_RINGS, 0);
+             tunnel_rings r{list.data(), list.data() + TUNNEL_RINGS, list.data() + 2 * TUNNEL_RINGS,
+                            list.data() + 3 * TUNNEL_RINGS};
+             tunnel_trail trail;
+             tunnel_trail_open(&trail, &frame.view);
+             for (int32_t n = 0; n < 3; n++) {
+                 r.x_buffer[0] = 60, r.y_buffer[0] = 45, r.col_buffer[0] = -1;
+                 r.dia_buffer[0] = n == 1 ? (1 << 21) + 5 : 300;
+                 Tunnel_Draw_Frame_FAST(k, &frame.view, &trail, &r);
+             }
+             tunnel_trail_close(&trail);
+         },
+         [] { return calls.fill == 2; }},
+        {"the fade frame fades, sets the alpha and stretches",
+         [](const gfx_kernels* k) {
+             Canvas picture = random_canvas(40, 30, any_pixel);
+             Canvas tmp = tight_canvas(40, 30, any_pixel);
+             Canvas frame = random_canvas(100, 70, any_pixel);
+             Fade_Frame_FAST(k, &picture.view, &tmp.view, &frame.view, 128);
+             Fade_Frame_FAST(k, &picture.view, &tmp.view, &frame.view, 255);
+         },
+         [] {
+             return calls.fade > 0 && calls.set_alpha > 0 && calls.plan == 2 && calls.stretch > 0;
+         }},
+        {"the keyed scaled copy stretches its rows",
+         [](const gfx_kernels* k) {
+             Canvas src = random_canvas(32, 32, pixel_with_mixed_alpha);
+             Canvas dst = random_canvas(48, 48, any_pixel);
+             gfx_bitmap_copy_scaling_with_key_FAST(k, &src.view, &dst.view);
+         },
+         [] { return calls.plan == 1 && calls.keyed > 0; }},
+        {"the clear and the alpha rewrite",
+         [](const gfx_kernels* k) {
+             Canvas c = random_canvas(17, 5, any_pixel);
+             gfx_clear_buffer_FAST(k, &c.view, 7);
+             gfx_set_alpha_FAST(k, &c.view, 9);
+         },
+         [] { return calls.fill > 0 && calls.set_alpha > 0; }},
+    };
+    for (const Regression& c : cases) {
+        calls = spy_calls{};
+        c.run(&spy);
+        EXPECT_TRUE(c.ran()) << c.what;
+    }
+}
+
 }  // namespace
