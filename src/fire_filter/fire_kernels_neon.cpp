@@ -36,11 +36,11 @@ int32_t step_quads(int32_t* row, const int32_t* below, int32_t x, int32_t x_end,
     return x;
 }
 
-// n words (a multiple of 16) from src to the `rows` rows `stride` words apart from dst on, two
-// rows a round; a de-interleaving load and the interleaving store of the same four lanes give
-// back the same bytes.
+// n words (a multiple of 8) from src to the `rows` rows `stride` words apart from dst on, two
+// rows and sixteen words a round; a de-interleaving load and the interleaving store of the
+// same four lanes give back the same bytes.
 void copy_words(const int32_t* src, int32_t* dst, intptr_t stride, int32_t rows, int32_t n) {
-    const intptr_t bytes = 4 * static_cast<intptr_t>(n);
+    const intptr_t bytes = 4 * static_cast<intptr_t>(n & ~15);
     for (; rows > 0; rows -= 2, dst += 2 * stride) {
         const auto* s = reinterpret_cast<const uint8_t*>(src);
         auto* d0 = reinterpret_cast<uint8_t*>(dst);
@@ -52,6 +52,11 @@ void copy_words(const int32_t* src, int32_t* dst, intptr_t stride, int32_t rows,
             vst4_u8(d0 + 32, b);
             vst4_u8(d1, a);
             vst4_u8(d1 + 32, b);
+        }
+        if ((n & 8) != 0) {
+            const uint8x8x4_t a = vld4_u8(s);
+            vst4_u8(d0, a);
+            vst4_u8(d1, a);
         }
     }
 }
@@ -67,7 +72,8 @@ void plain_column(const gfx_stretch_plan* plan, const int32_t* cells, const int3
 }
 
 // Pairs of the plan's groups, sixteen words a round into the first display row from `words`
-// on; returns the groups done. With a step of 1024 (one_to_one) word x shows cell x, and a
+// on (an odd last group with the one before it, which is written again alike); returns the
+// groups done. With a step of 1024 (one_to_one) word x shows cell x, and a
 // group's eight cells are its eight samples.
 template <bool one_to_one>
 int32_t ramp_groups(const gfx_stretch_plan* plan, const int32_t* cells, uint8_t top,
@@ -78,8 +84,8 @@ int32_t ramp_groups(const gfx_stretch_plan* plan, const int32_t* cells, uint8_t 
     const uint8x16_t alpha = vdupq_n_u8(top);
     const uint8x16_t full = vdupq_n_u8(255), k85 = vdupq_n_u8(85), k170 = vdupq_n_u8(170);
     auto ramp = [full](uint8x16_t a) { return vqsubq_u8(full, vqaddq_u8(vqaddq_u8(a, a), a)); };
-    int32_t g = 0;
-    for (; g + 2 <= groups; g += 2, words += 16) {
+    // Groups g and g + 1, sixteen words from `out` on.
+    auto pair = [&](int32_t g, uint32_t* out) {
         const auto* c0 = reinterpret_cast<const uint8_t*>(cells + bases[g]);
         const auto* c1 = reinterpret_cast<const uint8_t*>(cells + bases[g + 1]);
         uint8x16_t i;
@@ -96,10 +102,18 @@ int32_t ramp_groups(const gfx_stretch_plan* plan, const int32_t* cells, uint8_t 
             vzipq_u16(vreinterpretq_u16_u8(bg.val[0]), vreinterpretq_u16_u8(ra.val[0]));
         const uint16x8x2_t w1 =
             vzipq_u16(vreinterpretq_u16_u8(bg.val[1]), vreinterpretq_u16_u8(ra.val[1]));
-        vst1q_u32(words, vreinterpretq_u32_u16(w0.val[0]));
-        vst1q_u32(words + 4, vreinterpretq_u32_u16(w0.val[1]));
-        vst1q_u32(words + 8, vreinterpretq_u32_u16(w1.val[0]));
-        vst1q_u32(words + 12, vreinterpretq_u32_u16(w1.val[1]));
+        vst1q_u32(out, vreinterpretq_u32_u16(w0.val[0]));
+        vst1q_u32(out + 4, vreinterpretq_u32_u16(w0.val[1]));
+        vst1q_u32(out + 8, vreinterpretq_u32_u16(w1.val[0]));
+        vst1q_u32(out + 12, vreinterpretq_u32_u16(w1.val[1]));
+    };
+    int32_t g = 0;
+    for (; g + 2 <= groups; g += 2, words += 16) {
+        pair(g, words);
+    }
+    if (g < groups && groups >= 2) {  // an odd last group: the pair before it again
+        pair(groups - 2, words - 8);
+        g = groups;
     }
     return g;
 }
@@ -150,33 +164,42 @@ int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, in
 // The byte kernels are written in assembly for 32-bit ARM: g++ 12 keeps the de-interleaved
 // loads' unused planes alive and spills them to the stack, which costs more than the byte
 // lanes save. Elsewhere (a 64-bit NEON build) the word kernels serve.
+#if defined(__arm__)
+namespace {
+// The largest of 16 * rounds words (rounds > 0) taken as unsigned: above 255 also for every
+// negative word.
+uint32_t largest_word(const int32_t* p, int32_t rounds) {
+    const int32_t* const words = p;
+    uint32_t most = 0;
+    asm("vmov.i32 q12, #0\n\t"
+        "1:\n\t"
+        "vld1.32 {d16-d19}, [%[p]]!\n\t"
+        "vld1.32 {d20-d23}, [%[p]]!\n\t"
+        "vmax.u32 q8, q8, q9\n\t"
+        "vmax.u32 q10, q10, q11\n\t"
+        "vmax.u32 q12, q12, q8\n\t"
+        "vmax.u32 q12, q12, q10\n\t"
+        "subs %[rounds], %[rounds], #1\n\t"
+        "bne 1b\n\t"
+        "vmax.u32 d24, d24, d25\n\t"
+        "vpmax.u32 d24, d24, d24\n\t"
+        "vmov.32 %[most], d24[0]"
+        : [p] "+r"(p), [rounds] "+r"(rounds), [most] "=r"(most)
+        : "m"(*reinterpret_cast<const int32_t(*)[]>(words))
+        : "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "cc");
+    return most;
+}
+}  // namespace
+#endif
+
+// Sixteen words a round; a count that is not a multiple of 16 ends with the last sixteen.
 bool fire_cells_are_bytes_NEON(const int32_t* cells, int32_t n) {
 #if defined(__arm__)
-    // The largest word taken as unsigned (above 255 for every negative word too), sixteen
-    // words a round.
-    const int32_t rounds = n / 16;
-    uint32_t most = 0;
-    if (rounds > 0) {
-        const int32_t* p = cells;
-        int32_t left = rounds;
-        asm("vmov.i32 q12, #0\n\t"
-            "1:\n\t"
-            "vld1.32 {d16-d19}, [%[p]]!\n\t"
-            "vld1.32 {d20-d23}, [%[p]]!\n\t"
-            "vmax.u32 q8, q8, q9\n\t"
-            "vmax.u32 q10, q10, q11\n\t"
-            "vmax.u32 q12, q12, q8\n\t"
-            "vmax.u32 q12, q12, q10\n\t"
-            "subs %[left], %[left], #1\n\t"
-            "bne 1b\n\t"
-            "vmax.u32 d24, d24, d25\n\t"
-            "vpmax.u32 d24, d24, d24\n\t"
-            "vmov.32 %[most], d24[0]"
-            : [p] "+r"(p), [left] "+r"(left), [most] "=r"(most)
-            : "m"(*reinterpret_cast<const int32_t(*)[]>(cells))
-            : "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "cc");
+    if (n < 16) {
+        return fire_cells_are_bytes_C(cells, n);
     }
-    return most <= 255 && fire_cells_are_bytes_C(cells + 16 * rounds, n - 16 * rounds);
+    const uint32_t most = largest_word(cells, n / 16);
+    return most <= 255 && (n % 16 == 0 || largest_word(cells + n - 16, 1) <= 255);
 #else
     (void)cells;
     (void)n;
