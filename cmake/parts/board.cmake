@@ -1,19 +1,23 @@
-# The show on an emulated board (ctest -L board): only for the armhf build, and only where
-# qemu-system-arm and python3 are installed. The test fetches Debian's armhf kernel and
-# busybox with apt-get download (dpkg --add-architecture armhf first; see .ci/setup.d).
+# The owner's boot on an emulated board (ctest -L board): only for the armhf build, and only
+# where qemu-system-arm, mmdebstrap and python3 are installed. The test makes a Debian armhf
+# root with mmdebstrap from apt's configured sources (dpkg --add-architecture armhf first;
+# see .ci/setup.d), installs the package that package.deb_and_lintian builds into it with
+# dpkg -i on the emulated board, and boots it with systemd.
 if(FBDEMO_TESTS AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   find_program(FBDEMO_QEMU_SYSTEM_ARM qemu-system-arm)
+  find_program(FBDEMO_MMDEBSTRAP mmdebstrap)
   find_program(FBDEMO_PYTHON3 python3)
-  if(FBDEMO_QEMU_SYSTEM_ARM AND FBDEMO_PYTHON3)
+  if(FBDEMO_QEMU_SYSTEM_ARM AND FBDEMO_MMDEBSTRAP AND FBDEMO_PYTHON3)
     string(REPLACE ";" "|" FBDEMO_BOARD_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
-    add_test(NAME board.show_on_emulated_board
+    add_test(NAME board.owner_boots
       COMMAND ${FBDEMO_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/board/board_test.py
               --build ${CMAKE_BINARY_DIR} --source ${CMAKE_SOURCE_DIR}
               --work ${CMAKE_BINARY_DIR}/board --emulator "${FBDEMO_BOARD_EMULATOR}")
-    # It boots a whole system and plays the whole show twice (board and reference).
-    set_tests_properties(board.show_on_emulated_board PROPERTIES LABELS board TIMEOUT 1500
-      RUN_SERIAL TRUE)
+    # The first run makes the root file system on the board (minutes, then cached under
+    # board/cache); every run boots four times, two boards side by side.
+    set_tests_properties(board.owner_boots PROPERTIES LABELS board TIMEOUT 2400
+      RUN_SERIAL TRUE FIXTURES_REQUIRED fbdemo_deb)
   else()
-    message(STATUS "qemu-system-arm or python3 not found: no emulated-board test")
+    message(STATUS "qemu-system-arm, mmdebstrap or python3 not found: no emulated-board test")
   endif()
 endif()

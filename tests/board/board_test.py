@@ -1,50 +1,103 @@
 #!/usr/bin/env python3
-"""The show on an emulated board.
+"""The show on an emulated Debian board, as its owner installs and boots it.
 
-Boots Debian's armhf kernel in qemu-system-arm (virt machine, virtio-gpu at 1680 x 1050) with
-a busybox initramfs that loads the graphics drivers, installs the board package into it and
-plays the show on the real /dev/fb0 and /dev/tty1, as a user would on a board. Meanwhile the
-same armhf program runs under qemu-arm into a FIFO, which gives the frames the show presents.
+A Debian armhf root file system is made with mmdebstrap (--variant=extract, from apt's
+configured sources) and finished on a first maintenance boot inside the emulated board:
+users and groups from base-passwd's master files, then the extracted packages installed
+and configured by the board's own dpkg. The fbdemo package is then installed on the board
+with dpkg -i, and the board boots with systemd as PID 1 (qemu-system-arm, virt machine,
+Debian's armmp kernel, a busybox initramfs that mounts the root disk):
 
-Checked:
-  - fbdemo-fbmode reads the guest's frame-buffer mode and prints "fbdemo -D 1680 1050";
-  - the status lines on the serial console are those of the reference run, byte for byte;
-  - during each 2-second pause the display shows, pixel for pixel, the frame presented
-    before the pause (the console's cursor is off: a blinking cursor would spoil it);
-  - after the end the display shows the show's last frame, pixel for pixel.
+  - a 1280 x 800 panel and a 1680 x 1050 panel (virtio-gpu): the unit starts at boot, the
+    display shows, pixel for pixel, the frame presented before each of the two pauses and
+    the show's last frame, as the same armhf program presents them at the panel's size
+    (run under qemu-arm into a FIFO); the unit ends successfully and tty1 shows its login
+    prompt again;
+  - FBDEMO_ARGS set in /etc/default/fbdemo: the show plays at the size it names;
+  - no display at all: the unit fails after its bounded wait, with a plain message in the
+    journal, and tty1 still gets its login prompt.
 
-Everything comes from Debian's packages: the kernel (linux-image-armmp) and busybox-static
-for armhf are fetched with apt-get download into a cache directory (the armhf architecture
-must be known to apt: dpkg --add-architecture armhf && apt-get update).
+The test never logs in before the show is over: it watches the display through the QEMU
+monitor's screendump and the serial console, then logs in on the serial console as root
+to read the unit's state, the journal and the text on tty1, and powers the board off.
 
-  board_test.py --build BUILD_DIR --work WORK_DIR [--cache DIR] [--emulator 'qemu-arm|-cpu|...']
+Everything the board runs comes from Debian's packages and from the package under test.
+Between runs on one machine the downloads, the finished root file system and the reference
+frames are kept under the cache directory, each keyed by what it is made from (apt's
+package lists, the kernel, the programs), so a stale one is never used.
+
+  board_test.py --build BUILD_DIR --work WORK_DIR [--cache DIR] [--emulator 'qemu-arm|...']
 """
 
 import argparse
 import glob
 import hashlib
+import io
+import json
 import os
+import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
+import tarfile
+import tempfile
 import threading
 import time
 
-WIDTH, HEIGHT = 1680, 1050
-FRAME_BYTES = WIDTH * HEIGHT * 4
 SYSROOT = "/usr/arm-linux-gnueabihf"
-# The armhf runtime the programs need, under their sonames.
-RUNTIME = ["ld-linux-armhf.so.3", "libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1"]
-# The virtio transport and the GPU driver; their dependencies come from modules.dep.
-MODULES = ["virtio_mmio", "virtio-gpu"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+# What the root file system is made of besides the essential set; the package's own
+# dependencies are added to it.
+ROOT_PACKAGES = ["systemd", "systemd-sysv", "udev", "kmod", "dbus", "login", "util-linux",
+                 "init-system-helpers", "procps"]
+# The initramfs loads the root disk's drivers; the display's driver is loaded by udev on
+# the booted board. Their dependencies come from modules.dep; ext4 finds its checksum
+# (crc32c) only when it is loaded beforehand.
+INITRAMFS_MODULES = ["virtio_mmio", "virtio_blk", "crc32c_generic", "ext4"]
+ROOT_IMAGE_MIB = 2048
 # A frame after which the program waits this long or longer is a pause frame.
 PAUSE_GAP = 1.2
 ASSETS = ["Welcome.bmp", "Ending.bmp", "Tiles_1.bmp", "Prologue.txt"]
+PROMPT = b"root@fbdemo-board:~# "
+# Seconds between two screendumps: the pauses last 2 s, and the show's last frame stays on
+# the display until the login prompt takes tty1 back.
+DUMP_GAP = 0.1
+# The display is taken to have shown all it will once it has not changed for this long.
+IDLE = 60
+# The boots: name, panel (None: no display), the size the show plays at, and FBDEMO_ARGS
+# for /etc/default/fbdemo (None: left as it is). Each chain boots one board, one boot after
+# the other; the two chains run side by side, each on its own copy of the installed board.
+CHAINS = [
+    [("panel-1280x800", (1280, 800), (1280, 800), None),
+     ("panel-1680x1050", (1680, 1050), (1680, 1050), None)],
+    [("no-display", None, None, None),
+     ("args-1280x600", (1280, 800), (1280, 600), "-D 1280 600")],
+]
+BOOTS = [boot for chain in CHAINS for boot in chain]
+SIZES = sorted({boot[2] for boot in BOOTS if boot[2]})
 
 
 class BoardFailure(Exception):
     pass
+
+
+# The emulators this run started, stopped when it ends whatever way it ends.
+CHILDREN = []
+
+
+def start(cmd, **kw):
+    proc = subprocess.Popen(cmd, **kw)
+    CHILDREN.append(proc)
+    return proc
+
+
+def stop_children():
+    for proc in CHILDREN:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
 
 
 def log(msg):
@@ -55,12 +108,51 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, **kw)
 
 
+def sha256(*parts):
+    h = hashlib.sha256()
+    for p in parts:
+        h.update(p if isinstance(p, bytes) else str(p).encode())
+        h.update(b"\0")
+    return h.hexdigest()
+
+
+def file_digest(path):
+    with open(path, "rb") as f:
+        return hashlib.file_digest(f, "sha256").hexdigest()
+
+
 # ---------------------------------------------------------------------------------------------
-# Debian's armhf packages
+# What apt knows
+
+
+def apt_sources():
+    """The source files apt reads, in the order it reads them."""
+    main_list = "/etc/apt/sources.list"
+    files = [main_list] if os.path.exists(main_list) and os.path.getsize(main_list) else []
+    files += sorted(glob.glob("/etc/apt/sources.list.d/*.list") +
+                    glob.glob("/etc/apt/sources.list.d/*.sources"))
+    if not files:
+        raise BoardFailure("apt has no configured sources")
+    return files
+
+
+def apt_state():
+    """A digest of the package lists apt has: it changes whenever apt-get update brings
+    other lists, and with it whatever is made from them."""
+    parts = []
+    for path in sorted(glob.glob("/var/lib/apt/lists/*Release")):
+        with open(path, "rb") as f:
+            parts.append(os.path.basename(path).encode() + b"\n" + f.read())
+    for path in apt_sources():
+        with open(path, "rb") as f:
+            parts.append(f.read())
+    return sha256(*parts)
 
 
 def fetch_packages(cache):
-    os.makedirs(cache, exist_ok=True)
+    """Debian's armhf kernel and busybox-static, fetched with apt-get download."""
+    debs_dir = os.path.join(cache, "debs")
+    os.makedirs(debs_dir, exist_ok=True)
     out = subprocess.run(["apt-cache", "depends", "linux-image-armmp:armhf"],
                          capture_output=True, text=True)
     kernel_pkg = None
@@ -72,17 +164,21 @@ def fetch_packages(cache):
     if kernel_pkg is None:
         raise BoardFailure("apt does not know linux-image-armmp:armhf; run "
                            "'dpkg --add-architecture armhf && apt-get update' first")
-    wanted = [kernel_pkg, "busybox-static:armhf"]
-    for pkg in wanted:
-        name = pkg.split(":")[0]
-        if not glob.glob(os.path.join(cache, f"{name}_*_armhf.deb")):
-            log(f"fetching {pkg}")
-            run(["apt-get", "download", pkg], cwd=cache, stdout=subprocess.DEVNULL)
     debs = []
-    for pkg in wanted:
+    for pkg in [kernel_pkg, "busybox-static:armhf"]:
         name = pkg.split(":")[0]
-        found = sorted(glob.glob(os.path.join(cache, f"{name}_*_armhf.deb")))
-        debs.append(found[-1])
+        version = subprocess.run(["apt-cache", "policy", pkg], capture_output=True,
+                                 text=True).stdout
+        m = re.search(r"Candidate: (\S+)", version)
+        if not m or m.group(1) == "(none)":
+            raise BoardFailure(f"apt has no candidate for {pkg}")
+        # apt-get download names the file after the version, its colon escaped.
+        deb = os.path.join(debs_dir, f"{name}_{m.group(1).replace(':', '%3a')}_armhf.deb")
+        if not os.path.exists(deb):
+            log(f"fetching {pkg}")
+            run(["apt-get", "download", f"{pkg}={m.group(1)}"], cwd=debs_dir,
+                stdout=subprocess.DEVNULL)
+        debs.append(deb)
     return debs
 
 
@@ -95,8 +191,7 @@ def unpack(debs, cache):
         os.makedirs(tree)
         for deb in debs:
             run(["dpkg-deb", "-x", deb, tree])
-        kvers = os.listdir(os.path.join(tree, "lib", "modules"))
-        for kver in kvers:
+        for kver in os.listdir(os.path.join(tree, "lib", "modules")):
             depmod = shutil.which("depmod") or "/sbin/depmod"
             run([depmod, "-b", tree, kver])
         with open(stamp, "w") as f:
@@ -105,7 +200,7 @@ def unpack(debs, cache):
     return tree, kver
 
 
-def module_order(tree, kver):
+def module_order(tree, kver, names):
     """Module files, each after the ones it depends on (modules.dep)."""
     moddir = os.path.join(tree, "lib", "modules", kver)
     deps = {}
@@ -113,7 +208,8 @@ def module_order(tree, kver):
         for line in f:
             path, _, rest = line.partition(":")
             deps[path] = rest.split()
-    by_name = {os.path.basename(p)[:-len(".ko")]: p for p in deps if p.endswith(".ko")}
+    by_name = {os.path.basename(p)[:-len(".ko")].replace("-", "_"): p for p in deps
+               if p.endswith(".ko")}
     order = []
 
     def visit(path):
@@ -123,7 +219,7 @@ def module_order(tree, kver):
             visit(d)
         order.append(path)
 
-    for name in MODULES:
+    for name in names:
         if name not in by_name:
             raise BoardFailure(f"the kernel has no module {name} (compressed modules?)")
         visit(by_name[name])
@@ -131,132 +227,438 @@ def module_order(tree, kver):
 
 
 # ---------------------------------------------------------------------------------------------
-# The initramfs
-
-INIT = r"""#!/bin/busybox sh
-/bin/busybox --install -s /bin
-mkdir -p /proc /sys /dev /tmp
-mount -t proc proc /proc
-mount -t sysfs sys /sys
-mount -t devtmpfs dev /dev
-for m in $(cat /modules/order); do
-    insmod /modules/$m || echo "BOARD: insmod $m failed"
-done
-n=0
-while [ ! -e /dev/fb0 ] && [ $n -lt 100 ]; do sleep 0.2; n=$((n+1)); done
-[ -e /dev/fb0 ] || echo "BOARD: no /dev/fb0"
-echo "BOARD: fbmode begin"
-/usr/bin/fbdemo-fbmode
-echo "BOARD: fbmode end rc=$?"
-cd /usr/share/fbdemo
-echo "BOARD: show begin"
-/usr/bin/fbdemo
-echo "BOARD: show end rc=$?"
-while true; do sleep 60; done
-"""
+# Archives the board unpacks over its root at a maintenance boot
 
 
-def make_initramfs(build, work, tree, kver):
-    root = os.path.join(work, "root")
+class Archive:
+    """A tar archive whose members belong to root, whoever makes it."""
+
+    def __init__(self, path):
+        self.path = path
+        self.tar = tarfile.open(path, "w", format=tarfile.GNU_FORMAT)
+
+    def add_bytes(self, name, data, mode=0o644):
+        info = tarfile.TarInfo(name)
+        info.size, info.mode, info.mtime = len(data), mode, int(time.time())
+        self.tar.addfile(info, io.BytesIO(data))
+
+    def add_tree(self, source, name):
+        def as_root(info):
+            info.uid = info.gid = 0
+            info.uname = info.gname = "root"
+            return info
+        self.tar.add(source, arcname=name, filter=as_root)
+
+    def close(self):
+        self.tar.close()
+        return self.path
+
+
+def make_initramfs(work, tree, kver):
+    root = os.path.join(work, "initramfs")
     shutil.rmtree(root, ignore_errors=True)
-    os.makedirs(root)
-    env = dict(os.environ, DESTDIR=root)
-    run(["cmake", "--install", build, "--prefix", "/usr"], env=env, stdout=subprocess.DEVNULL)
-    for d in ["bin", "lib", "modules", "proc", "sys", "dev", "tmp"]:
-        os.makedirs(os.path.join(root, d), exist_ok=True)
+    for d in ["bin", "modules"]:
+        os.makedirs(os.path.join(root, d))
     shutil.copy(os.path.join(tree, "bin", "busybox"), os.path.join(root, "bin", "busybox"))
-    for lib in RUNTIME:
-        shutil.copy(os.path.join(SYSROOT, "lib", lib), os.path.join(root, "lib", lib))
     names = []
-    for path in module_order(tree, kver):
-        name = os.path.basename(path)
-        shutil.copy(path, os.path.join(root, "modules", name))
-        names.append(name)
+    for path in module_order(tree, kver, INITRAMFS_MODULES):
+        names.append(os.path.basename(path))
+        shutil.copy(path, os.path.join(root, "modules", names[-1]))
     with open(os.path.join(root, "modules", "order"), "w") as f:
         f.write("\n".join(names) + "\n")
-    init = os.path.join(root, "init")
-    with open(init, "w") as f:
-        f.write(INIT)
-    os.chmod(init, 0o755)
+    shutil.copy(os.path.join(HERE, "initramfs-init.sh"), os.path.join(root, "init"))
+    os.chmod(os.path.join(root, "init"), 0o755)
     image = os.path.join(work, "initramfs.cpio")
     files = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout
     with open(image, "wb") as out:
-        subprocess.run(["cpio", "--quiet", "-o", "-H", "newc"], cwd=root, input=files,
-                       stdout=out, check=True)
-    log(f"initramfs: modules {' '.join(names)}; {os.path.getsize(image) // 1024} KiB")
+        subprocess.run(["cpio", "--quiet", "-o", "-H", "newc", "-R", "0:0"], cwd=root,
+                       input=files, stdout=out, check=True)
     return image
+
+
+# ---------------------------------------------------------------------------------------------
+# The emulated board
+
+
+class Board:
+    """One boot of the board: qemu-system-arm with the root disk, optional extra disks
+    (tar archives for a maintenance boot) and a virtio-gpu panel of the given size (none
+    for a board without a display). The serial console is a socket that the test reads
+    and writes; the monitor answers screendump."""
+
+    def __init__(self, work, kernel, initramfs, disk, panel=None, extra_disks=(), name="boot",
+                 append=""):
+        self.work = work
+        self.panel = panel
+        self.serial_log = os.path.join(work, f"serial-{name}.log")
+        self.mon_path = os.path.join(work, "monitor.sock")
+        self.ser_path = os.path.join(work, "serial.sock")
+        for p in (self.mon_path, self.ser_path):
+            if os.path.exists(p):
+                os.unlink(p)
+        # The initramfs tells the disks apart by their serial numbers.
+        drives = []
+        for i, path in enumerate([disk] + list(extra_disks)):
+            drives += ["-drive", f"file={path},format=raw,if=none,id=d{i},cache=unsafe"
+                       + ("" if i == 0 else ",readonly=on"),
+                       "-device", f"virtio-blk-device,drive=d{i},serial=" +
+                       (f"archive-{i}" if i else "root")]
+        gpu = ["-device", f"virtio-gpu-device,xres={panel[0]},yres={panel[1]}"] if panel \
+            else []
+        cmd = ["qemu-system-arm", "-M", "virt", "-cpu", "cortex-a15", "-smp", "2", "-m", "1024",
+               "-kernel", kernel, "-initrd", initramfs,
+               "-append", f"console=ttyAMA0 quiet loglevel=3 panic=-1 {append}".strip(),
+               "-global", "virtio-mmio.force-legacy=false", *drives, *gpu,
+               "-display", "none", "-nic", "none", "-no-reboot",
+               "-chardev", f"socket,id=ser,path={self.ser_path},server=on,wait=on",
+               "-serial", "chardev:ser",
+               "-monitor", f"unix:{self.mon_path},server,nowait"]
+        self.t0 = time.monotonic()
+        self.proc = start(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT)
+        self.ser = self._connect(self.ser_path)
+        self.mon = self._connect(self.mon_path)
+        self._until_prompt()
+        self.output = bytearray()
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read_serial, daemon=True)
+        self.reader.start()
+        self.dumps = 0
+        self.seen = []  # (seconds since start, digest) of each distinct panel picture
+        self.watching = False
+
+    def _connect(self, path):
+        deadline = time.monotonic() + 30
+        while True:
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                s.connect(path)
+                return s
+            except OSError:
+                s.close()
+                if self.proc.poll() is not None or time.monotonic() > deadline:
+                    self.proc.kill()
+                    raise BoardFailure("qemu-system-arm did not start: " +
+                                       self.proc.communicate()[0].decode(errors="replace"))
+                time.sleep(0.05)
+
+    def elapsed(self):
+        return time.monotonic() - self.t0
+
+    def _read_serial(self):
+        with open(self.serial_log, "wb") as logf:
+            while True:
+                try:
+                    b = self.ser.recv(65536)
+                except OSError:
+                    b = b""
+                if not b:
+                    return
+                logf.write(b)
+                logf.flush()
+                with self.lock:
+                    self.output += b
+
+    def console(self):
+        with self.lock:
+            return bytes(self.output)
+
+    def wait_console(self, pattern, timeout, start=0):
+        """The console's text from start to the end of the first match of pattern."""
+        deadline = time.monotonic() + timeout
+        while True:
+            text = self.console()
+            m = re.search(pattern, text[start:])
+            if m:
+                return start + m.end(), m
+            if self.proc.poll() is not None:
+                raise BoardFailure(f"the board stopped before {pattern!r} on its serial "
+                                   f"console ({self.serial_log})")
+            if time.monotonic() > deadline:
+                raise BoardFailure(f"no {pattern!r} on the serial console within {timeout} s "
+                                   f"({self.serial_log})")
+            time.sleep(0.1)
+
+    def type(self, line):
+        self.ser.sendall(line.encode() + b"\r")
+
+    def _until_prompt(self):
+        buf = b""
+        self.mon.settimeout(60)
+        while not buf.endswith(b"(qemu) "):
+            b = self.mon.recv(4096)
+            if not b:
+                raise BoardFailure("the qemu monitor closed")
+            buf += b
+        return buf
+
+    def screendump(self, path):
+        if os.path.exists(path):
+            os.unlink(path)
+        self.mon.sendall(f"screendump {path}\n".encode())
+        self._until_prompt()
+        self.dumps += 1
+        return read_ppm(path) if os.path.exists(path) else None
+
+    def watch(self, dump_path, rows):
+        """Keeps the distinct pictures of the panel's top rows, in order, until unwatch()."""
+        self.watching = True
+        size = self.panel[0] * rows * 3
+
+        def loop():
+            while self.watching and self.proc.poll() is None:
+                try:
+                    picture = self.screendump(dump_path)
+                except (OSError, BoardFailure):
+                    return
+                # Until the display's driver is up the dump is the emulator's own picture.
+                if picture is not None and (picture[0], picture[1]) == self.panel:
+                    digest = hashlib.sha256(picture[2][:size]).digest()
+                    if not self.seen or self.seen[-1][1] != digest:
+                        self.seen.append((self.elapsed(), digest))
+                # A screendump holds the emulator's main loop: back to back they would
+                # starve the board's devices.
+                time.sleep(DUMP_GAP)
+
+        self.watcher = threading.Thread(target=loop, daemon=True)
+        self.watcher.start()
+
+    def unwatch(self):
+        self.watching = False
+        self.watcher.join()
+
+    def wait_exit(self, timeout):
+        try:
+            self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise BoardFailure(f"the board did not power off within {timeout} s "
+                               f"({self.serial_log})")
+        self.reader.join(timeout=5)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def maintenance_boot(work, kernel, initramfs, disk, archives, name, timeout):
+    """Boots the board's initramfs, which unpacks the archives over the root and runs the
+    /board-stage script that one of them brings, chrooted; then the board powers off."""
+    board = Board(work, kernel, initramfs, disk, extra_disks=archives, name=name)
+    try:
+        board.wait_exit(timeout)
+    finally:
+        board.kill()
+    text = board.console()
+    m = re.search(rb"BOARD: stage end rc=(\d+)", text)
+    if not m or m.group(1) != b"0":
+        tail = text[-3000:].decode(errors="replace")
+        raise BoardFailure(f"the {name} boot failed ({board.serial_log}):\n{tail}")
+    return board.elapsed()
+
+
+# ---------------------------------------------------------------------------------------------
+# The root file system
+
+# Run chrooted in the freshly unpacked root on the board, by its own shell and dpkg: what
+# the maintainer scripts that --variant=extract skipped would have done.
+SETUP_STAGE = r"""
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+cp /usr/share/base-passwd/passwd.master /etc/passwd
+cp /usr/share/base-passwd/group.master /etc/group
+# Nothing is started while the board is being made.
+printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
+chmod 755 /usr/sbin/policy-rc.d
+t0=$(date +%s)
+echo "BOARD: installing $(ls /var/cache/apt/archives/*.deb | wc -l) packages"
+# The files are on the disk already; --force-unsafe-io spares dpkg a sync for each of them.
+dpkg --install --force-depends --force-unsafe-io /var/cache/apt/archives/*.deb \
+    >/var/log/board-setup.log 2>&1 || { tail -40 /var/log/board-setup.log; exit 1; }
+echo "BOARD: installed in $(($(date +%s) - t0)) s"
+dpkg --configure -a
+dpkg --audit
+echo "BOARD: configured in $(($(date +%s) - t0)) s"
+rm -f /usr/sbin/policy-rc.d /var/cache/apt/archives/*.deb
+echo fbdemo-board >/etc/hostname
+# The serial console takes root without a password: the test reads the board through it.
+passwd -d root
+"""
+
+
+def base_image(cache, work, kernel, initramfs, tree, kver, depends, timeout):
+    """The finished Debian root without the package under test, made once for what it is
+    made from."""
+    packages = sorted(set(ROOT_PACKAGES + depends))
+    with open(os.path.join(HERE, "initramfs-init.sh"), "rb") as f:
+        init = f.read()
+    key = sha256(apt_state(), " ".join(packages), kver, SETUP_STAGE, init,
+                 subprocess.run(["mmdebstrap", "--version"], capture_output=True).stdout)[:16]
+    image = os.path.join(cache, f"root-{key}.img")
+    if os.path.exists(image):
+        log(f"root file system: cached ({os.path.basename(image)})")
+        return image
+    for old in glob.glob(os.path.join(cache, "root-*.img")):
+        os.unlink(old)
+    t0 = time.monotonic()
+    tmp = tempfile.mkdtemp(prefix="root-", dir=work)
+    try:
+        rootfs = os.path.join(tmp, "root.tar")
+        log(f"mmdebstrap: the essential set and {' '.join(packages)}")
+        run(["mmdebstrap", "--quiet", "--variant=extract", "--architectures=armhf",
+             "--include=?essential", "--include=" + ",".join(packages),
+             "--skip=cleanup/apt/cache", "bookworm", rootfs, *apt_sources()],
+            stdin=subprocess.DEVNULL)
+        log(f"mmdebstrap: {os.path.getsize(rootfs) >> 20} MiB in "
+            f"{time.monotonic() - t0:.0f} s")
+        extra = Archive(os.path.join(tmp, "extra.tar"))
+        # The kernel's modules, for udev to load the display's driver on the booted board.
+        extra.add_tree(os.path.join(tree, "lib", "modules", kver), f"lib/modules/{kver}")
+        extra.add_bytes("board-stage", SETUP_STAGE.encode(), 0o755)
+        extra.close()
+        disk = os.path.join(tmp, "root.img")
+        run(["mke2fs", "-q", "-t", "ext4", "-L", "root", "-F", disk, f"{ROOT_IMAGE_MIB}M"],
+            stdout=subprocess.DEVNULL)
+        seconds = maintenance_boot(work, kernel, initramfs, disk, [rootfs, extra.path],
+                                   "setup", timeout)
+        log(f"root file system: installed and configured on the board in {seconds:.0f} s")
+        os.rename(disk, image)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    return image
+
+
+INSTALL_STAGE = r"""
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+dpkg -i /var/tmp/{deb}
+rm /var/tmp/{deb}
+systemctl is-enabled fbdemo.service
+"""
+
+# Typed on the serial console after the show: the state of the unit, its journal, the
+# text on tty1 and the boot's times.
+PROBE = r"""#!/bin/sh
+export SYSTEMD_COLORS=0 SYSTEMD_PAGER=
+systemctl is-system-running --wait >/dev/null
+while [ "$(systemctl show -P ActiveState fbdemo.service)" = active ] ||
+    [ "$(systemctl show -P ActiveState fbdemo.service)" = activating ]; do sleep 1; done
+echo "BOARD-PROBE-BEGIN"
+systemctl show fbdemo.service -p Result -p ExecMainStatus -p ActiveState \
+    -p ExecMainStartTimestampMonotonic -p ExecMainExitTimestampMonotonic
+echo "getty=$(systemctl is-active getty@tty1.service)"
+echo "journal:"
+journalctl -b -o cat --no-pager -u fbdemo.service
+echo "tty1:"
+tr -s ' ' </dev/vcs1 | fold -w 200
+echo
+echo "times: $(systemd-analyze time 2>&1 | head -1)"
+echo "BOARD-PROBE-END"
+# The journal of the units that share tty1 stays in the serial console's log.
+journalctl -b -o short-monotonic --no-pager -u fbdemo.service -u getty@tty1.service \
+    -u systemd-logind.service
+"""
+
+
+def install_package(work, cache_image, kernel, initramfs, deb, timeout):
+    disk = os.path.join(work, "board.img")
+    run(["cp", "--sparse=always", cache_image, disk])
+    archive = Archive(os.path.join(work, "install.tar"))
+    with open(deb, "rb") as f:
+        archive.add_bytes(f"var/tmp/{os.path.basename(deb)}", f.read())
+    archive.add_bytes("usr/local/sbin/board-probe", PROBE.encode(), 0o755)
+    archive.add_bytes("board-stage",
+                      INSTALL_STAGE.replace("{deb}", os.path.basename(deb)).encode(), 0o755)
+    archive.close()
+    seconds = maintenance_boot(work, kernel, initramfs, disk, [archive.path], "install",
+                               timeout)
+    log(f"dpkg -i {os.path.basename(deb)} on the board: done in {seconds:.0f} s")
+    return disk
+
+
+def set_default_args(disk, args):
+    """Edits /etc/default/fbdemo on the powered-off board's disk, as its owner would."""
+    out = subprocess.run(["debugfs", "-R", "cat /etc/default/fbdemo", disk],
+                         capture_output=True, check=True)
+    text = out.stdout.decode()
+    if "FBDEMO_ARGS" not in text:
+        raise BoardFailure("/etc/default/fbdemo does not mention FBDEMO_ARGS:\n" + text)
+    text = re.sub(r"(?m)^#?\s*FBDEMO_ARGS=.*$", f'FBDEMO_ARGS="{args}"', text, count=1)
+    with tempfile.NamedTemporaryFile("w", delete=False) as f:
+        f.write(text)
+    try:
+        cmds = f"rm /etc/default/fbdemo\nwrite {f.name} /etc/default/fbdemo\n" \
+               "sif /etc/default/fbdemo uid 0\nsif /etc/default/fbdemo gid 0\n" \
+               "sif /etc/default/fbdemo mode 0100644\n"
+        run(["debugfs", "-w", "-f", "-", disk], input=cmds.encode(),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    finally:
+        os.unlink(f.name)
 
 
 # ---------------------------------------------------------------------------------------------
 # The reference: the same program under qemu-arm, its frames read from a FIFO
 
 
-class Reference:
-    def __init__(self, build, work, source, emulator):
-        self.dir = os.path.join(work, "reference")
-        shutil.rmtree(self.dir, ignore_errors=True)
-        os.makedirs(self.dir)
+def reference(build, work, cache, source, emulator, size, args):
+    """The frames the program presents at that size: the frame before each pause and the
+    last one, as RGB bytes; kept in the cache for the same programs and pictures."""
+    program = os.path.join(build, "fbdemo")
+    inputs = [file_digest(program)] + [file_digest(os.path.join(source, "assets", a))
+                                       for a in ASSETS]
+    key = sha256(*inputs, size, args, " ".join(emulator))[:16]
+    where = os.path.join(cache, f"reference-{key}")
+    meta_path = os.path.join(where, "frames.json")
+    if not os.path.exists(meta_path):
+        shutil.rmtree(where, ignore_errors=True)
+        tmp = where + ".tmp"
+        shutil.rmtree(tmp, ignore_errors=True)
+        os.makedirs(tmp)
+        run_dir = os.path.join(tmp, "run")
+        os.makedirs(run_dir)
         for name in ASSETS:
-            shutil.copy(os.path.join(source, "assets", name), self.dir)
-        self.fifo = os.path.join(self.dir, "fb.fifo")
-        os.mkfifo(self.fifo)
-        env = dict(os.environ, FRAMEBUFFER=self.fifo,
-                   FBDEMO_CONSOLE=os.path.join(self.dir, "console"))
+            shutil.copy(os.path.join(source, "assets", name), run_dir)
+        fifo = os.path.join(run_dir, "fb.fifo")
+        os.mkfifo(fifo)
+        env = dict(os.environ, FRAMEBUFFER=fifo, FBDEMO_CONSOLE=os.path.join(run_dir, "tty"))
         env.pop("FBDEMO_NO_SIMD", None)
-        self.proc = subprocess.Popen(emulator + [os.path.join(build, "fbdemo")], cwd=self.dir,
-                                     env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.frames = 0
-        self.pauses = []  # (frame index, RGB bytes) of each frame followed by a pause
-        self.last = None  # RGB bytes of the last frame
-        self.error = None
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-
-    def _read(self):
-        try:
-            with open(self.fifo, "rb", buffering=0) as f:
-                prev, prev_time = None, None
-                while True:
-                    frame = read_exactly(f, FRAME_BYTES)
-                    now = time.monotonic()
-                    if frame is None:
-                        break
-                    if prev is not None and now - prev_time >= PAUSE_GAP:
-                        self.pauses.append((self.frames - 1, bgra_to_rgb(prev)))
-                    prev, prev_time = frame, now
-                    self.frames += 1
-                if prev is not None:
-                    self.last = bgra_to_rgb(prev)
-        except Exception as e:  # reported by wait()
-            self.error = e
-
-    def wait(self, timeout):
-        try:
-            out, err = self.proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.kill()
-            raise BoardFailure(f"the reference run did not end within {timeout:.0f} s")
-        self.thread.join()
-        if self.error:
-            raise BoardFailure(f"reading the reference frames: {self.error}")
-        if self.proc.returncode != 0 or err:
-            raise BoardFailure(f"the reference run failed (status {self.proc.returncode}): "
+        t0 = time.monotonic()
+        proc = start(emulator + [program] + args, cwd=run_dir, env=env,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        frame_bytes = size[0] * size[1] * 4
+        frames, pauses, prev, prev_time = 0, [], None, None
+        with open(fifo, "rb", buffering=0) as f:
+            while True:
+                frame = read_exactly(f, frame_bytes)
+                now = time.monotonic()
+                if frame is None:
+                    break
+                if prev is not None and now - prev_time >= PAUSE_GAP:
+                    pauses.append(frames - 1)
+                    with open(os.path.join(tmp, f"frame-{frames - 1}.rgb"), "wb") as out:
+                        out.write(bgra_to_rgb(prev))
+                prev, prev_time = frame, now
+                frames += 1
+        err = proc.communicate()[1]
+        if proc.returncode != 0 or err:
+            raise BoardFailure(f"the reference run failed (status {proc.returncode}): "
                                f"{err.decode(errors='replace')}")
-        self.stdout = out
-        log(f"reference: {self.frames} frames, pauses after frames "
-            f"{[i for i, _ in self.pauses]}")
-
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        # A reader still waiting for the FIFO's writer is let go by opening the other end.
-        if self.thread.is_alive():
-            try:
-                os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK))
-            except OSError:
-                pass
+        if prev is None:
+            raise BoardFailure("the reference run presented no frames")
+        with open(os.path.join(tmp, f"frame-{frames - 1}.rgb"), "wb") as out:
+            out.write(bgra_to_rgb(prev))
+        with open(os.path.join(tmp, "frames.json"), "w") as out:
+            json.dump({"size": size, "frames": frames, "pauses": pauses,
+                       "seconds": round(time.monotonic() - t0, 1)}, out)
+        shutil.rmtree(run_dir)
+        os.rename(tmp, where)
+    with open(meta_path) as f:
+        meta = json.load(f)
+    wanted = meta["pauses"] + [meta["frames"] - 1]
+    frames = []
+    for index in wanted:
+        with open(os.path.join(where, f"frame-{index}.rgb"), "rb") as f:
+            frames.append((index, f.read()))
+    return meta, frames
 
 
 def read_exactly(f, n):
@@ -273,16 +675,16 @@ def read_exactly(f, n):
 
 
 def bgra_to_rgb(frame):
-    rgb = bytearray(WIDTH * HEIGHT * 3)
+    rgb = bytearray(len(frame) // 4 * 3)
     rgb[0::3] = frame[2::4]
     rgb[1::3] = frame[1::4]
     rgb[2::3] = frame[0::4]
     return bytes(rgb)
 
 
-def write_ppm(path, rgb):
+def write_ppm(path, width, height, rgb):
     with open(path, "wb") as f:
-        f.write(f"P6\n{WIDTH} {HEIGHT}\n255\n".encode() + rgb)
+        f.write(f"P6\n{width} {height}\n255\n".encode() + rgb)
 
 
 def read_ppm(path):
@@ -293,7 +695,7 @@ def read_ppm(path):
         while data[pos:pos + 1].isspace():
             pos += 1
         start = pos
-        while not data[pos:pos + 1].isspace():
+        while pos < len(data) and not data[pos:pos + 1].isspace():
             pos += 1
         fields.append(data[start:pos])
     pos += 1
@@ -302,206 +704,273 @@ def read_ppm(path):
     return int(fields[1]), int(fields[2]), data[pos:]
 
 
+class Reference:
+    """A reference run on a thread of its own, while the board boots."""
+
+    def __init__(self, *args):
+        self.result, self.error = None, None
+        self.thread = threading.Thread(target=self._run, args=args, daemon=True)
+        self.thread.start()
+
+    def _run(self, *args):
+        try:
+            self.result = reference(*args)
+        except Exception as e:
+            self.error = e
+
+    def get(self):
+        self.thread.join()
+        if self.error:
+            raise BoardFailure(f"the reference run: {self.error}")
+        return self.result
+
+
 # ---------------------------------------------------------------------------------------------
-# The emulated board
+# The boots
 
 
-class Board:
-    def __init__(self, work, kernel, initramfs):
-        self.work = work
-        self.serial = os.path.join(work, "serial.log")
-        self.sock_path = os.path.join(work, "monitor.sock")
-        for p in (self.serial, self.sock_path):
-            if os.path.exists(p):
-                os.unlink(p)
-        cmd = ["qemu-system-arm", "-M", "virt", "-cpu", "cortex-a15", "-m", "512",
-               "-kernel", kernel, "-initrd", initramfs,
-               "-append", "console=ttyAMA0 quiet loglevel=1 panic=-1",
-               "-global", "virtio-mmio.force-legacy=false",
-               "-device", f"virtio-gpu-device,xres={WIDTH},yres={HEIGHT}",
-               "-display", "none", "-nic", "none", "-no-reboot",
-               "-serial", f"file:{self.serial}",
-               "-monitor", f"unix:{self.sock_path},server,nowait"]
-        self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT)
-        self.mon = None
-        deadline = time.monotonic() + 30
-        while self.mon is None:
-            try:
-                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                s.connect(self.sock_path)
-                self.mon = s
-            except OSError:
-                s.close()
-                if self.proc.poll() is not None or time.monotonic() > deadline:
-                    self.proc.kill()
-                    raise BoardFailure("qemu-system-arm did not start: " +
-                                       self.proc.communicate()[0].decode(errors="replace"))
-                time.sleep(0.1)
-        self._until_prompt()
-        self.dumps = 0
-
-    def _until_prompt(self):
-        buf = b""
-        self.mon.settimeout(60)
-        while not buf.endswith(b"(qemu) "):
-            b = self.mon.recv(4096)
-            if not b:
-                raise BoardFailure("the qemu monitor closed")
-            buf += b
-        return buf
-
-    def command(self, line):
-        self.mon.sendall(line.encode() + b"\n")
-        return self._until_prompt()
-
-    def screendump(self):
-        path = os.path.join(self.work, "screen.ppm")
-        if os.path.exists(path):
-            os.unlink(path)
-        reply = self.command(f"screendump {path}")
-        if not os.path.exists(path):
-            raise BoardFailure(f"screendump failed: {reply.decode(errors='replace')}")
-        self.dumps += 1
-        w, h, rgb = read_ppm(path)
-        if (w, h) != (WIDTH, HEIGHT):
-            raise BoardFailure(f"the display is {w} x {h}, not {WIDTH} x {HEIGHT}")
-        return rgb
-
-    def console(self):
-        with open(self.serial, "rb") as f:
-            return f.read()
-
-    def wait_console(self, marker, timeout):
+def show_boot(name, work, kernel, initramfs, disk, panel, expected, rows, timeout):
+    """Boots the installed board with systemd, watches its display until it has shown the
+    expected pictures (or nothing new for a while), then logs in on the serial console and
+    probes the board; the board is powered off at the end."""
+    board = Board(work, kernel, initramfs, disk, panel=panel, name=name)
+    shm = "/dev/shm" if os.path.isdir("/dev/shm") else tempfile.gettempdir()
+    dump = os.path.join(shm, f"fbdemo-board-{os.getpid()}-{name}.ppm")
+    try:
+        if panel:
+            board.watch(dump, rows)
+        pos, _ = board.wait_console(rb"fbdemo-board login: ", 300)
+        login_at = board.elapsed()
         deadline = time.monotonic() + timeout
-        while marker not in self.console():
-            if self.proc.poll() is not None:
-                raise BoardFailure(f"the board stopped before {marker!r}")
-            if time.monotonic() > deadline:
-                raise BoardFailure(f"no {marker!r} on the serial console within {timeout} s")
-            time.sleep(0.2)
+        while panel:
+            if board.proc.poll() is not None:
+                raise BoardFailure(f"the board stopped during the show ({board.serial_log})")
+            seen = [d for _, d in board.seen]
+            if shown_in_order(expected, seen) == len(expected):
+                break
+            last = board.seen[-1][0] if board.seen else login_at
+            if board.elapsed() - last > IDLE or time.monotonic() > deadline:
+                break  # what the display missed is reported below
+            time.sleep(0.5)
+        show_over = board.elapsed()
+        board.type("root")
+        pos, _ = board.wait_console(re.escape(PROMPT), 120, pos)
+        board.type("board-probe")
+        start, _ = board.wait_console(rb"BOARD-PROBE-BEGIN\r\n", timeout, pos)
+        end, m = board.wait_console(rb"BOARD-PROBE-END", 120, start)
+        probe = board.console()[start:end - len(m.group(0))].decode(errors="replace")
+        board.wait_console(re.escape(PROMPT), 120, end)
+        if panel:
+            board.unwatch()
+        board.type("systemctl poweroff")
+        board.wait_exit(180)
+    finally:
+        board.kill()
+        if os.path.exists(dump):
+            os.unlink(dump)
+    return {"login": login_at, "over": show_over, "probe": probe.replace("\r\n", "\n"),
+            "seen": [d for _, d in board.seen], "dumps": board.dumps, "total": board.elapsed(),
+            "serial": board.serial_log}
 
-    def stop(self):
-        if self.proc.poll() is None:
-            try:
-                self.mon.sendall(b"quit\n")
-                self.proc.wait(timeout=10)
-            except Exception:
-                self.proc.kill()
-                self.proc.wait()
+
+def shown_in_order(expected, seen):
+    """How many of the expected pictures the display showed, in order."""
+    pos = 0
+    for n, digest in enumerate(expected):
+        try:
+            pos = seen.index(digest, pos) + 1
+        except ValueError:
+            return n
+    return len(expected)
 
 
-def between(text, begin, end):
-    start = text.index(begin) + len(begin)
-    return text[start:text.index(end, start)]
+def parse_probe(probe):
+    fields, sections, current = {}, {}, None
+    for line in probe.splitlines():
+        m = re.fullmatch(r"(journal|tty1|times):(.*)", line)
+        if m:
+            current = m.group(1)
+            sections[current] = m.group(2).strip()
+            continue
+        k, sep, v = line.partition("=")
+        if current is None and sep and re.fullmatch(r"[A-Za-z]+", k):
+            fields[k] = v
+        elif current:
+            sections[current] += ("\n" if sections[current] else "") + line
+    return fields, sections
+
+
+def report_boot(name, result):
+    fields, sections = parse_probe(result["probe"])
+    start = int(fields.get("ExecMainStartTimestampMonotonic") or 0) / 1e6
+    end = int(fields.get("ExecMainExitTimestampMonotonic") or 0) / 1e6
+    log(f"{name}: login prompt on the serial console {result['login']:.1f} s after power-on; "
+        f"the unit's program started {start:.1f} s after the kernel and ran {end - start:.1f} s"
+        f"; {result['dumps']} screendumps; the boot took {result['total']:.0f} s in all")
+    log(f"{name}: {sections.get('times', '?')}")
+    log(f"{name}: the unit's journal:\n      " +
+        sections.get("journal", "").replace("\n", "\n      "))
+    return fields, sections
+
+
+def check_login(name, fields, sections, failures):
+    if fields.get("getty") != "active":
+        failures.append(f"{name}: getty@tty1 is {fields.get('getty')}, not active")
+    elif "login:" not in sections.get("tty1", ""):
+        failures.append(f"{name}: tty1 shows no login prompt: {sections.get('tty1')!r}")
+    else:
+        log(f"{name}: tty1 shows its login prompt again")
+
+
+def check_show(name, result, ref, failures):
+    meta, frames = ref
+    fields, sections = report_boot(name, result)
+    if fields.get("Result") != "success" or fields.get("ExecMainStatus") != "0":
+        failures.append(f"{name}: the unit did not end successfully: Result="
+                        f"{fields.get('Result')} ExecMainStatus={fields.get('ExecMainStatus')}")
+    check_login(name, fields, sections, failures)
+    width, height = meta["size"]
+    pos = 0
+    for index, rgb in frames:
+        what = "the last frame" if index == meta["frames"] - 1 else f"frame {index} (a pause)"
+        try:
+            pos = result["seen"].index(hashlib.sha256(rgb).digest(), pos) + 1
+            log(f"{name}: the display showed {what}, pixel for pixel")
+        except ValueError:
+            path = os.path.join(os.path.dirname(result["serial"]), f"expected-{name}-{index}.ppm")
+            write_ppm(path, width, height, rgb)
+            failures.append(f"{name}: the display never showed {what} ({path})")
+
+
+def check_no_display(name, result, failures):
+    fields, sections = report_boot(name, result)
+    if fields.get("Result") == "success" or fields.get("ActiveState") != "failed":
+        failures.append(f"{name}: without a display the unit did not fail: Result="
+                        f"{fields.get('Result')} ActiveState={fields.get('ActiveState')}")
+    if "/dev/fb0" not in sections.get("journal", ""):
+        failures.append(f"{name}: the journal does not say that /dev/fb0 is missing")
+    check_login(name, fields, sections, failures)
+
+
+def package_depends(deb):
+    """The names of the packages the package depends on (the first of alternatives)."""
+    out = subprocess.run(["dpkg-deb", "-f", deb, "Depends", "Pre-Depends"],
+                         capture_output=True, text=True, check=True).stdout
+    names = []
+    for field in re.findall(r"(?m)^[\w-]+: (.*)$", out) or [out]:
+        for dep in field.split(","):
+            name = dep.split("|")[0].split("(")[0].split(":")[0].strip()
+            if name:
+                names.append(name)
+    return names
+
+
+def find_deb(build):
+    debs = sorted(glob.glob(os.path.join(build, "fbdemo_*_armhf.deb")), key=os.path.getmtime)
+    if not debs:
+        raise BoardFailure(f"no fbdemo_*_armhf.deb in {build}: build the package first")
+    return debs[-1]
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
-    ap.add_argument("--source", default=os.path.join(os.path.dirname(__file__), "..", ".."))
+    ap.add_argument("--source", default=os.path.join(HERE, "..", ".."))
     ap.add_argument("--work", required=True)
     ap.add_argument("--cache")
+    ap.add_argument("--deb", help="the package to install (default: the newest "
+                    "fbdemo_*_armhf.deb in the build tree)")
     ap.add_argument("--emulator", default="qemu-arm|-cpu|cortex-a9|-L|" + SYSROOT)
-    ap.add_argument("--timeout", type=float, default=900, help="seconds for the whole show")
+    ap.add_argument("--timeout", type=float, default=900, help="seconds for each boot")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.work)
+    source = os.path.abspath(args.source)
     cache = os.path.abspath(args.cache or os.path.join(work, "cache"))
     emulator = [w for w in args.emulator.split("|") if w]
     os.makedirs(work, exist_ok=True)
+    os.makedirs(cache, exist_ok=True)
+    for old in glob.glob(os.path.join(work, "board-*")):
+        shutil.rmtree(old)
+    for old in glob.glob(os.path.join(work, "*.log")):
+        os.unlink(old)
     t0 = time.monotonic()
+    deb = os.path.abspath(args.deb) if args.deb else find_deb(build)
 
-    debs = fetch_packages(cache)
-    tree, kver = unpack(debs, cache)
+    refs = {size: Reference(build, work, cache, source, emulator, list(size),
+                            ["-D", str(size[0]), str(size[1])]) for size in SIZES}
+
+    tree, kver = unpack(fetch_packages(cache), cache)
     kernel = os.path.join(tree, "boot", f"vmlinuz-{kver}")
-    initramfs = make_initramfs(build, work, tree, kver)
-
-    reference = Reference(build, work, os.path.abspath(args.source), emulator)
-    try:
-        board = Board(work, kernel, initramfs)
-    except BaseException:
-        reference.kill()
-        raise
-    log(f"booting {kver}")
-    try:
-        board.wait_console(b"BOARD: show begin", 180)
-        log(f"the show begins ({time.monotonic() - t0:.0f} s)")
-        # Every distinct picture the display shows while the show plays, in order.
-        seen = []
-        deadline = time.monotonic() + args.timeout
-        while b"BOARD: show end" not in board.console():
-            if time.monotonic() > deadline:
-                raise BoardFailure(f"the show did not end within {args.timeout} s")
-            if board.proc.poll() is not None:
-                raise BoardFailure("the board stopped during the show")
-            digest = hashlib.sha256(board.screendump()).digest()
-            if not seen or seen[-1] != digest:
-                seen.append(digest)
-            time.sleep(0.3)
-        log(f"the show is over ({time.monotonic() - t0:.0f} s, {board.dumps} screendumps)")
-        time.sleep(1.5)  # the driver flushes the last write on a worker
-        final = board.screendump()
-        console = board.console()
-    except BaseException:
-        reference.kill()
-        raise
-    finally:
-        board.stop()
-        shutil.copy(board.serial, os.path.join(work, "serial-kept.log"))
-    reference.wait(args.timeout)
+    initramfs = make_initramfs(work, tree, kver)
+    log(f"kernel {kver}, initramfs {os.path.getsize(initramfs) >> 10} KiB")
+    base = base_image(cache, work, kernel, initramfs, tree, kver, package_depends(deb),
+                      args.timeout)
+    disk = install_package(work, base, kernel, initramfs, deb, args.timeout)
 
     failures = []
-    fbmode = between(console, b"BOARD: fbmode begin\r\n", b"BOARD: fbmode end")
-    log("fbdemo-fbmode: " + fbmode.decode(errors="replace").strip().replace("\r\n", " | "))
-    if f"fbdemo -D {WIDTH} {HEIGHT}\r\n".encode() not in fbmode or b"rc=0" not in \
-            console[console.index(b"BOARD: fbmode end"):][:40]:
-        failures.append("fbdemo-fbmode did not find the 1680 x 1050 mode usable")
 
-    status = between(console, b"BOARD: show begin\r\n", b"BOARD: show end")
-    expected = reference.stdout.replace(b"\n", b"\r\n")
-    if status != expected:
-        failures.append(f"the status lines differ from the reference run:\n  board:     "
-                        f"{status!r}\n  reference: {expected!r}")
-    if b"BOARD: show end rc=0" not in console:
-        failures.append("fbdemo did not end with status 0")
+    def boot_chain(number, chain):
+        where = os.path.join(work, f"board-{number}")
+        os.makedirs(where, exist_ok=True)
+        chain_disk = os.path.join(where, "board.img")
+        run(["cp", "--sparse=always", disk, chain_disk])
+        for name, panel, size, default_args in chain:
+            if default_args is not None:
+                set_default_args(chain_disk, default_args)
+                log(f"{name}: /etc/default/fbdemo now says FBDEMO_ARGS=\"{default_args}\"")
+            expected, rows = [], 0
+            if size:
+                meta, frames = refs[size].get()
+                log(f"reference at {size[0]} x {size[1]}: {meta['frames']} frames, pauses "
+                    f"after frames {meta['pauses']} ({meta['seconds']} s under qemu-arm)")
+                expected = [hashlib.sha256(rgb).digest() for _, rgb in frames]
+                rows = size[1]
+            log(f"{name}: booting" + (f" with a {panel[0]} x {panel[1]} panel" if panel else
+                                      " without a display"))
+            result = show_boot(name, where, kernel, initramfs, chain_disk, panel, expected,
+                               rows, args.timeout)
+            if size:
+                check_show(name, result, refs[size].get(), failures)
+            else:
+                check_no_display(name, result, failures)
 
-    # The pause frames, in order, among the pictures the display showed.
-    pos = 0
-    for index, rgb in reference.pauses:
-        digest = hashlib.sha256(rgb).digest()
+    errors = []
+
+    def guarded(number, chain):
         try:
-            pos = seen.index(digest, pos) + 1
-            log(f"the display showed frame {index} during its pause, pixel for pixel")
-        except ValueError:
-            write_ppm(os.path.join(work, f"expected-pause-{index}.ppm"), rgb)
-            failures.append(f"the display never showed frame {index} during its pause")
-    if reference.last is not None:
-        if final == reference.last:
-            log(f"after the end the display shows the last frame ({reference.frames - 1})")
-        else:
-            write_ppm(os.path.join(work, "expected-final.ppm"), reference.last)
-            write_ppm(os.path.join(work, "board-final.ppm"), final)
-            diff = sum(1 for i in range(0, len(final), 3) if final[i:i + 3] !=
-                       reference.last[i:i + 3])
-            failures.append(f"after the end the display differs from the last frame in {diff} "
-                            f"pixels (board-final.ppm, expected-final.ppm)")
-    else:
-        log("the show presented no frames: nothing to compare on the display")
+            boot_chain(number, chain)
+        except Exception as e:
+            errors.append(e)
+
+    threads = [threading.Thread(target=guarded, args=(n + 1, chain))
+               for n, chain in enumerate(CHAINS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    failures += [str(e) for e in errors]
+    os.unlink(disk)
 
     log(f"board test took {time.monotonic() - t0:.0f} s")
     if failures:
         for f in failures:
             print("FAIL: " + f)
-        print(f"serial console: {os.path.join(work, 'serial-kept.log')}")
         return 1
-    print("PASS: the show on the emulated board matches the reference frames")
+    print("PASS: the package boots the show on the emulated board at the panel's size")
     return 0
 
 
+def terminated(signum, frame):
+    raise SystemExit(f"terminated by signal {signum}")
+
+
 if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, terminated)
     try:
         sys.exit(main())
     except BoardFailure as e:
         print(f"FAIL: {e}")
         sys.exit(1)
+    finally:
+        stop_children()
