@@ -136,6 +136,15 @@ def apt_sources():
     return files
 
 
+def codename():
+    """The release this machine runs, which its apt sources name: the board runs it too."""
+    with open("/etc/os-release") as f:
+        m = re.search(r"(?m)^VERSION_CODENAME=\"?([a-z]+)", f.read())
+    if not m:
+        raise BoardFailure("/etc/os-release names no release (VERSION_CODENAME)")
+    return m.group(1)
+
+
 def apt_state():
     """A digest of the package lists apt has: it changes whenever apt-get update brings
     other lists, and with it whatever is made from them."""
@@ -492,7 +501,9 @@ def base_image(cache, work, kernel, initramfs, tree, kver, depends, timeout):
     packages = sorted(set(ROOT_PACKAGES + depends))
     with open(os.path.join(HERE, "initramfs-init.sh"), "rb") as f:
         init = f.read()
-    key = sha256(apt_state(), " ".join(packages), kver, SETUP_STAGE, init,
+    suite = codename()
+    key = sha256(apt_state(), suite, " ".join(packages), kver, SETUP_STAGE, init,
+                 ROOT_IMAGE_MIB,
                  subprocess.run(["mmdebstrap", "--version"], capture_output=True).stdout)[:16]
     image = os.path.join(cache, f"root-{key}.img")
     if os.path.exists(image):
@@ -507,7 +518,7 @@ def base_image(cache, work, kernel, initramfs, tree, kver, depends, timeout):
         log(f"mmdebstrap: the essential set and {' '.join(packages)}")
         run(["mmdebstrap", "--quiet", "--variant=extract", "--architectures=armhf",
              "--include=?essential", "--include=" + ",".join(packages),
-             "--skip=cleanup/apt/cache", "bookworm", rootfs, *apt_sources()],
+             "--skip=cleanup/apt/cache", suite, rootfs, *apt_sources()],
             stdin=subprocess.DEVNULL)
         log(f"mmdebstrap: {os.path.getsize(rootfs) >> 20} MiB in "
             f"{time.monotonic() - t0:.0f} s")
