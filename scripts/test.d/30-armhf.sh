@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The board build: cross-compiled for armhf, its unit and end-to-end tests under qemu-arm
-# (normal and with the vector code off), then the show on an emulated board.
+# (normal and with the vector code off), then the package booted on an emulated board (its
+# output in full: the boot times and what the board reported).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset armhf
 cmake --build --preset armhf
 ctest --preset armhf -LE board
-ctest --preset armhf -L board
+ctest --preset armhf -L board --verbose
