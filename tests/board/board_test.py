@@ -612,7 +612,9 @@ def set_default_args(disk, args):
 
 def reference(build, work, cache, source, emulator, size, args):
     """The frames the program presents at that size: the frame before each pause and the
-    last one, as RGB bytes; kept in the cache for the same programs and pictures."""
+    last one, as RGB bytes; kept in the cache for the same programs and pictures. Only
+    these stay on the display long enough to be caught: the pauses last 2 s, and the last
+    frame (black, as the fade-out ends) stays until the login prompt takes tty1 back."""
     program = os.path.join(build, "fbdemo")
     inputs = [file_digest(program)] + [file_digest(os.path.join(source, "assets", a))
                                        for a in ASSETS]
@@ -669,6 +671,7 @@ def reference(build, work, cache, source, emulator, size, args):
     for index in wanted:
         with open(os.path.join(where, f"frame-{index}.rgb"), "rb") as f:
             frames.append((index, f.read()))
+    meta["where"] = where
     return meta, frames
 
 
@@ -962,6 +965,11 @@ def main():
         t.join()
     failures += [str(e) for e in errors]
     os.unlink(disk)
+    # References of other programs are of no further use.
+    kept = {ref.result[0]["where"] for ref in refs.values() if ref.result}
+    for old in glob.glob(os.path.join(cache, "reference-*")):
+        if old not in kept:
+            shutil.rmtree(old)
 
     log(f"board test took {time.monotonic() - t0:.0f} s")
     if failures:
