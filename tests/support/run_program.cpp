@@ -48,6 +48,24 @@ bool is_arm_program(const std::string& path) {
            (head[18] | (head[19] << 8)) == 40;
 }
 
+// The program's path as execvp would find it on PATH; the name itself when it is not there
+// (the exec then fails and the child exits with 127).
+std::string find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t colon = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = colon > start ? dirs.substr(start, colon - start) : ".";
+        const std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = colon + 1;
+    }
+    return name;
+}
+
 RunResult run(const std::string& bin, const std::vector<std::string>& args, const std::string& cwd,
               const Env& env, const std::string& stdin_data, const std::string& kill_once_printed,
               int give_up_seconds) {
@@ -57,6 +75,40 @@ RunResult run(const std::string& bin, const std::vector<std::string>& args, cons
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    // Everything the child needs is made here, before the fork: the test process has threads
+    // (the frame readers), and one of them may hold the allocator's lock at the moment of the
+    // fork, so the child may not allocate. It only redirects, changes directory and execs.
+    std::vector<std::string> words = emulator;
+    words.push_back(bin);
+    words.insert(words.end(), args.begin(), args.end());
+    if (!emulator.empty() && words[0].find('/') == std::string::npos) {
+        words[0] = find_on_path(words[0]);
+    }
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; e++) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool replaced =
+            std::any_of(env.begin(), env.end(), [&](const auto& var) { return var.first == name; });
+        if (!replaced) {
+            environment.push_back(entry);
+        }
+    }
+    for (const auto& [name, value] : env) {
+        if (!value.empty()) {
+            environment.push_back(name + "=" + value);
+        }
+    }
+    std::vector<char*> argv, envp;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+
     const pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
@@ -72,28 +124,8 @@ RunResult run(const std::string& bin, const std::vector<std::string>& args, cons
         if (chdir(cwd.c_str()) != 0) {
             _exit(126);
         }
-        for (const auto& [name, value] : env) {
-            if (value.empty()) {
-                unsetenv(name.c_str());
-            } else {
-                setenv(name.c_str(), value.c_str(), 1);
-            }
-        }
-        // Built for another processor, the program runs through the emulator.
-        std::vector<char*> argv;
-        for (const auto& word : emulator) {
-            argv.push_back(const_cast<char*>(word.c_str()));
-        }
-        argv.push_back(const_cast<char*>(bin.c_str()));
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (emulator.empty()) {
-            execv(bin.c_str(), argv.data());
-        } else {
-            execvp(argv[0], argv.data());
-        }
+        // Built for another processor, the program runs through the emulator (argv[0]).
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(in_pipe[0]);
