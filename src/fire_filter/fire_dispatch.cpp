@@ -27,16 +27,20 @@ const fire_kernels* set_for(gfx_isa isa) {
             return &sse2;
         }
         case gfx_isa::avx2: {
-            static const fire_kernels avx2 = {
-                gfx_kernels_for(isa), fire_step_row_AVX2,        nullptr, nullptr,
-                fire_colour_row_C,    fire_ramp_colour_row_AVX2, nullptr};
+            static const fire_kernels avx2 = {gfx_kernels_for(isa),
+                                              fire_step_row_AVX2,
+                                              fire_look_at_row_AVX2,
+                                              fire_step_row_bytes_AVX2,
+                                              fire_colour_row_C,
+                                              fire_ramp_colour_row_AVX2,
+                                              nullptr};
             return &avx2;
         }
 #elif defined(FBDEMO_NEON)
         case gfx_isa::neon: {
-            static const fire_kernels neon = {gfx_kernels_for(isa),     fire_step_row_NEON,
-                                              fire_step_row_bytes_NEON, fire_cells_are_bytes_NEON,
-                                              fire_colour_row_C,        fire_ramp_colour_row_C,
+            static const fire_kernels neon = {gfx_kernels_for(isa),  fire_step_row_NEON,
+                                              fire_look_at_row_NEON, fire_step_row_bytes_NEON,
+                                              fire_colour_row_C,     fire_ramp_colour_row_C,
                                               fire_ramp_rows_NEON};
             return &neon;
         }

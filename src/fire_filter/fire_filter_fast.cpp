@@ -7,7 +7,9 @@
 // neighbours of the next cells are loaded before the current ones are stored over them.
 // Columns 0 and 1 (where the window's 255 stands in for the cells left of the row and for
 // column 0) and the last few columns (where the right-hand words lie past the row) are done
-// here one by one, exactly as the plain step does them.
+// here one by one, exactly as the plain step does them. Rows of bytes, as the fire's are, may
+// take a cheaper kernel, and a row that is all 255 above a row that is all 255 (the sky above
+// a dying fire) stays as it is.
 //
 // The draw colours each fire row that is shown once (one table look-up per fire cell), then
 // stretches that colour row over the display row; display rows that show the same fire row
@@ -32,24 +34,33 @@ int32_t Fire_Effect_Math_FAST(const fire_kernels* k, bitmap* FireBuff, int32_t G
     if (W < 16) {
         return Fire_Effect_Math_C(FireBuff, GenerateNewLine);
     }
-    // Rows whose words in columns 1 .. W - 1 (all that the row kernels load) are bytes take the
-    // set's byte kernel, where it has one; each row is tested once, as the row below.
-    const bool bytes = k->step_row_bytes != nullptr;
-    bool row_bytes = bytes && k->cells_are_bytes(cells + 1, W - 1);
+    // Rows of bytes take the set's byte kernel, where it has one: each row is looked at once,
+    // as the row below, before any of its cells change. Where a row and the row below are all
+    // 255, every cell from column 2 up to the last few is 255 again: they are left as they are.
+    const bool bytes = k->step_row_bytes != nullptr && W <= GFX_MOST_ROW_WORDS;
+    uint16_t packed[2][GFX_MOST_ROW_WORDS];
+    uint32_t row_kind = bytes ? k->look_at_row(cells, W, packed[0]) : 0;
     for (int32_t y = 0; y + 1 < H; y++) {
         int32_t* row = cells + y * S;
         const int32_t* below = row + S;
-        const bool below_bytes = bytes && k->cells_are_bytes(below + 1, W - 1);
-        const auto step_row = row_bytes && below_bytes ? k->step_row_bytes : k->step_row;
-        row_bytes = below_bytes;
+        const uint16_t* row16 = packed[y % 2];
+        uint16_t* below16 = packed[(y + 1) % 2];
+        const uint32_t below_kind = bytes ? k->look_at_row(below, W, below16) : 0;
+        const uint32_t kind = row_kind & below_kind;
+        row_kind = below_kind;
         // Columns 0 and 1: the cells left of the row and column 0 count as 255.
         const int32_t first = fire_cell_value(255, row[1], 255, 255, below[1]);
         const int32_t second = fire_cell_value(255, row[2], 255, below[1], below[2]);
-        // The row kernel loads the old row[1] first thing and never stores it, so column 1
-        // is stored after it; column 0 is not among its loads.
+        // The row kernels load the old row[1] first thing and never store it, so column 1
+        // is stored after them; column 0 is not among their loads.
         row[0] = first;
-        int32_t c1 = 0;
-        int32_t x = step_row(row, below, W - 3, &c1);
+        int32_t c1 = 255;
+        int32_t x = W - 3;
+        if ((kind & FIRE_ROW_COLD) == 0) {
+            x = (kind & FIRE_ROW_BYTES) != 0
+                    ? k->step_row_bytes(row, below, row16, below16, W - 3, &c1)
+                    : k->step_row(row, below, W - 3, &c1);
+        }
         row[1] = second;
         // The plain window from column x on, with the old left-hand cells.
         int32_t c2 = row[x];

@@ -25,6 +25,10 @@ int32_t fire_ramp_colour(uint32_t i, uint32_t top);
 // entry 0: the kernels may then work the colours out instead of looking them up.
 bool fire_table_is_ramp(const int32_t* table);
 
+// What look_at_row found in a row (below).
+inline constexpr uint32_t FIRE_ROW_BYTES = 1;
+inline constexpr uint32_t FIRE_ROW_COLD = 2;
+
 // One set of kernels; every entry gives exactly the words of the plain code.
 struct fire_kernels {
     // The library's kernels of the same instruction set, which the draw stretches with.
@@ -36,10 +40,16 @@ struct fire_kernels {
     // stored over them. Returns the first column not done; *old_left receives the old
     // value of the column left of it, which has been overwritten.
     int32_t (*step_row)(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
-    // The same for rows whose old words in columns 1 .. x_end + 2 are all 0 .. 255 (as the
-    // fire's cells are), and the test of n words for that; null in a set without them.
-    int32_t (*step_row_bytes)(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
-    bool (*cells_are_bytes)(const int32_t* cells, int32_t n);
+    // For rows of bytes, where the set has a kernel for them (both null otherwise).
+    // look_at_row tells of the n words of a row (n <= GFX_MOST_ROW_WORDS) whether they are
+    // all 0 .. 255 (FIRE_ROW_BYTES), as the fire's cells are, and then whether they are all
+    // 255 (FIRE_ROW_COLD as well); a set whose byte kernel reads rows as 16-bit cells also
+    // stores them so in `packed` (what it stores for a row that is not of bytes is of no use).
+    // step_row_bytes is step_row for a row and the row below that are both of bytes, with
+    // what look_at_row stored for each of them.
+    uint32_t (*look_at_row)(const int32_t* words, int32_t n, uint16_t* packed);
+    int32_t (*step_row_bytes)(int32_t* row, const int32_t* below, const uint16_t* row16,
+                              const uint16_t* below16, int32_t x_end, int32_t* old_left);
     // colours[x] = table[in[x] & 0xFF] for x = 0 .. n - 1.
     void (*colour_row)(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
     // The same for a table that fire_table_is_ramp accepts, its colours worked out.
@@ -54,7 +64,7 @@ struct fire_kernels {
 // The plain kernels (fire_kernels_c.cpp): every cell one by one.
 int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
 void fire_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
-bool fire_cells_are_bytes_C(const int32_t* cells, int32_t n);
+uint32_t fire_look_at_row_C(const int32_t* words, int32_t n, uint16_t* packed);
 void fire_ramp_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
 
 #if defined(FBDEMO_X86)
@@ -62,6 +72,10 @@ void fire_ramp_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, 
 // (fire_kernels_avx2.cpp, run only where the processor has AVX2).
 int32_t fire_step_row_SSE2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
 int32_t fire_step_row_AVX2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
+// Sixteen cells at a time in 16-bit lanes, for rows of bytes (fire_kernels_avx2.cpp).
+uint32_t fire_look_at_row_AVX2(const int32_t* words, int32_t n, uint16_t* packed);
+int32_t fire_step_row_bytes_AVX2(int32_t* row, const int32_t* below, const uint16_t* row16,
+                                 const uint16_t* below16, int32_t x_end, int32_t* old_left);
 // Thirty-two colours at a time (fire_kernels_avx2.cpp).
 void fire_ramp_colour_row_AVX2(const int32_t* in, int32_t n, const int32_t* table,
                                int32_t* colours);
@@ -70,9 +84,9 @@ void fire_ramp_colour_row_AVX2(const int32_t* in, int32_t n, const int32_t* tabl
 // a time.
 int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
 // Eight cells at a time in byte lanes, for rows of bytes.
-int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, int32_t x_end,
-                                 int32_t* old_left);
-bool fire_cells_are_bytes_NEON(const int32_t* cells, int32_t n);
+int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, const uint16_t* row16,
+                                 const uint16_t* below16, int32_t x_end, int32_t* old_left);
+uint32_t fire_look_at_row_NEON(const int32_t* words, int32_t n, uint16_t* packed);
 void fire_ramp_rows_NEON(const gfx_stretch_plan* plan, const int32_t* cells, const int32_t* table,
                          int32_t* out, intptr_t stride, int32_t rows);
 #endif

@@ -32,6 +32,79 @@ int32_t fire_step_row_AVX2(int32_t* row, const int32_t* below, int32_t x_end, in
     return fire_step4(row, below, x, x_end, _mm256_castsi256_si128(left), old_left);
 }
 
+// Sixteen words a round, packed with signed saturation: a word outside 0 .. 255 gives a
+// 16-bit cell outside it too (a negative one at least 0x8000), so the cells' OR and AND tell
+// what the words' would. The pack works within each 128-bit half; the quadword permute puts
+// the cells back in order.
+uint32_t fire_look_at_row_AVX2(const int32_t* words, int32_t n, uint16_t* packed) {
+    __m256i any = _mm256_setzero_si256();
+    __m256i all = _mm256_set1_epi16(255);
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m256i cells = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + x)),
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + x + 8))),
+            0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(packed + x), cells);
+        any = _mm256_or_si256(any, cells);
+        all = _mm256_and_si256(all, cells);
+    }
+    const uint32_t rest = fire_look_at_row_C(words + x, n - x, packed + x);
+    const __m256i high = _mm256_andnot_si256(_mm256_set1_epi16(255), any);
+    if ((rest & FIRE_ROW_BYTES) == 0 || _mm256_testz_si256(high, high) == 0) {
+        return 0;
+    }
+    const __m256i warm = _mm256_xor_si256(all, _mm256_set1_epi16(255));
+    return (rest & FIRE_ROW_COLD) != 0 && _mm256_testz_si256(warm, warm) != 0
+               ? FIRE_ROW_BYTES | FIRE_ROW_COLD
+               : FIRE_ROW_BYTES;
+}
+
+// Sixteen cells a round in 16-bit lanes, from the packed old rows, so the order of loads and
+// stores does not matter. With
+//   A = c1 + c3 + 2 * (c4 + c6) + 10 * c5   (at most 4080)
+// the sum 128 * (c1 + c3) + 256 * (c4 + c6) + 1294 * c5 is 128 * A + 14 * c5, and
+//   (128 * A + 14 * c5) / 2048 = (A + (7 * c5) / 64) / 16
+// since 64 * (A + (7 * c5) / 64) and the remainder of 7 * c5 below 64 never carry past a
+// multiple of 1024; (7 * c5) / 64 is the high half of c5 * 7168. The quotient is at most 256,
+// so the clamp is a minimum. The last round starts where it ends at x_end + 2 and does again
+// some cells of the round before, alike.
+int32_t fire_step_row_bytes_AVX2(int32_t* row, const int32_t* below, const uint16_t* row16,
+                                 const uint16_t* below16, int32_t x_end, int32_t* old_left) {
+    (void)below;
+    if (x_end < 16) {
+        *old_left = row16[1];
+        return 2;
+    }
+    const __m256i ten = _mm256_set1_epi16(10), seven64 = _mm256_set1_epi16(7 << 10),
+                  cold = _mm256_set1_epi16(255);
+    auto round = [&](int32_t x) {
+        auto at = [](const uint16_t* p) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        };
+        const __m256i c5 = at(below16 + x);
+        const __m256i s13 = _mm256_add_epi16(at(row16 + x - 1), at(row16 + x + 1));
+        const __m256i s46 = _mm256_add_epi16(at(below16 + x - 1), at(below16 + x + 1));
+        const __m256i a = _mm256_add_epi16(
+            _mm256_add_epi16(s13, _mm256_add_epi16(s46, s46)),
+            _mm256_add_epi16(_mm256_mullo_epi16(c5, ten), _mm256_mulhi_epu16(c5, seven64)));
+        const __m256i q = _mm256_min_epu16(_mm256_srli_epi16(a, 4), cold);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
+                            _mm256_cvtepu16_epi32(_mm256_castsi256_si128(q)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8),
+                            _mm256_cvtepu16_epi32(_mm256_extracti128_si256(q, 1)));
+    };
+    int32_t x = 2;
+    for (; x + 14 <= x_end; x += 16) {
+        round(x);
+    }
+    if (x < x_end + 2) {
+        round(x_end - 14);
+    }
+    *old_left = row16[x_end + 1];
+    return x_end + 2;
+}
+
 // Thirty-two colours a round: the low bytes of the cells packed into one register, then
 //   blue 255 - 3 i, green 255 - 3 max(0, i - 85), red 255 - 3 max(0, i - 170)
 // in saturating byte steps (each 3 a at most 255, each result at least 0), which is the

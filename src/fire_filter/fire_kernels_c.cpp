@@ -49,11 +49,17 @@ void fire_ramp_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, 
     }
 }
 
-bool fire_cells_are_bytes_C(const int32_t* cells, int32_t n) {
+// The 16-bit cells are the words themselves for a row of bytes.
+uint32_t fire_look_at_row_C(const int32_t* words, int32_t n, uint16_t* packed) {
+    uint32_t any = 0, all = 255;
     for (int32_t x = 0; x < n; x++) {
-        if (static_cast<uint32_t>(cells[x]) > 255) {
-            return false;
-        }
+        const auto w = static_cast<uint32_t>(words[x]);
+        any |= w;
+        all &= w;
+        packed[x] = static_cast<uint16_t>(w);
     }
-    return true;
+    if (any > 255) {
+        return 0;
+    }
+    return all == 255 ? FIRE_ROW_BYTES | FIRE_ROW_COLD : FIRE_ROW_BYTES;
 }

@@ -193,17 +193,21 @@ uint32_t largest_word(const int32_t* p, int32_t rounds) {
 #endif
 
 // Sixteen words a round; a count that is not a multiple of 16 ends with the last sixteen.
-bool fire_cells_are_bytes_NEON(const int32_t* cells, int32_t n) {
+// The byte kernel reads the words themselves, so nothing is packed; a row of 255s is not
+// told apart (its cells are computed like any other row's).
+uint32_t fire_look_at_row_NEON(const int32_t* words, int32_t n, uint16_t* packed) {
 #if defined(__arm__)
     if (n < 16) {
-        return fire_cells_are_bytes_C(cells, n);
+        return fire_look_at_row_C(words, n, packed) & FIRE_ROW_BYTES;
     }
-    const uint32_t most = largest_word(cells, n / 16);
-    return most <= 255 && (n % 16 == 0 || largest_word(cells + n - 16, 1) <= 255);
+    const uint32_t most = largest_word(words, n / 16);
+    return most <= 255 && (n % 16 == 0 || largest_word(words + n - 16, 1) <= 255) ? FIRE_ROW_BYTES
+                                                                                  : 0;
 #else
-    (void)cells;
+    (void)words;
     (void)n;
-    return false;
+    (void)packed;
+    return 0;
 #endif
 }
 
@@ -216,8 +220,10 @@ bool fire_cells_are_bytes_NEON(const int32_t* cells, int32_t n) {
 // of eight words are the first plane of a de-interleaving load; the windows shifted by one
 // and two cells are put together from neighbouring planes, the plane past the eight cells
 // loaded before they are stored over. The last cells take the word kernel.
-int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, int32_t x_end,
-                                 int32_t* old_left) {
+int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, const uint16_t* row16,
+                                 const uint16_t* below16, int32_t x_end, int32_t* old_left) {
+    (void)row16;
+    (void)below16;
 #if defined(__arm__)
     if (x_end < 14) {
         return fire_step_row_NEON(row, below, x_end, old_left);

@@ -228,6 +228,44 @@ TEST(FastPaths, FireStepMatchesThePlainStep) {
     }
 }
 
+TEST(FastPaths, FireStepLeavesColdRowsAlike) {
+    // A cold fire with warm cells here and there: rows and pairs of rows all 255 are left as
+    // they are by the fast step, and a single warm cell anywhere in a row (the first and last
+    // columns too) or one word above 255 keeps its row and the row above it computed.
+    struct Warm {
+        int32_t row, column, value;  // column -1: the last
+    };
+    const Warm cases[][2] = {
+        {{-1, 0, 255}, {-1, 0, 255}},  // all cold
+        {{3, -1, 254}, {-1, 0, 255}}, {{3, 0, 200}, {-1, 0, 255}},  {{3, 1, 0}, {-1, 0, 255}},
+        {{5, 240, 100}, {9, -1, 0}},  {{0, 17, 1}, {-1, 0, 255}},   {{7, 30, 256}, {-1, 0, 255}},
+        {{11, -1, 3}, {11, 0, 3}},    {{2, 2, 254}, {12, 99, 128}},
+    };
+    for (const fire_kernels* k : fire_kernel_table().sets()) {
+        for (const auto& warm : cases) {
+            for (const int32_t w : {480, 37}) {
+                Canvas a = random_canvas(w, 14, [] { return 255; });
+                for (const Warm& c : warm) {
+                    if (c.row >= 0) {
+                        a.view.pBitmap[c.row * a.view.buffer_width +
+                                       (c.column < 0 ? w - 1 : c.column % w)] = c.value;
+                    }
+                }
+                Canvas b = a;
+                for (int step = 0; step < 4; step++) {
+                    std::srand(static_cast<unsigned>(step));
+                    Fire_Effect_Math_C(&a.view, step % 2);
+                    std::srand(static_cast<unsigned>(step));
+                    Fire_Effect_Math_FAST(k, &b.view, step % 2);
+                    ASSERT_EQ(a.words(), b.words())
+                        << gfx_isa_name(k->gfx->isa) << " " << w << " wide, warm cell at row "
+                        << warm[0].row << ", step " << step;
+                }
+            }
+        }
+    }
+}
+
 TEST(FastPaths, FireDrawMatchesThePlainDraw) {
     // The fire's own table (its colours worked out), one with another alpha, and two that
     // only look up: one word off the ramp, and random words.
