@@ -189,20 +189,41 @@ uint32_t largest_word(const int32_t* p, int32_t rounds) {
         : "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "cc");
     return most;
 }
+
+// The smallest of 16 * rounds words (rounds > 0) taken as unsigned.
+uint32_t least_word(const int32_t* p, int32_t rounds) {
+    uint32x4_t least = vdupq_n_u32(0xFFFFFFFFu);
+    for (; rounds > 0; rounds--, p += 16) {
+        const auto* u = reinterpret_cast<const uint32_t*>(p);
+        least = vminq_u32(least, vminq_u32(vminq_u32(vld1q_u32(u), vld1q_u32(u + 4)),
+                                           vminq_u32(vld1q_u32(u + 8), vld1q_u32(u + 12))));
+    }
+    const uint32x2_t half = vmin_u32(vget_low_u32(least), vget_high_u32(least));
+    return vget_lane_u32(vpmin_u32(half, half), 0);
+}
 }  // namespace
 #endif
 
 // Sixteen words a round; a count that is not a multiple of 16 ends with the last sixteen.
-// The byte kernel reads the words themselves, so nothing is packed; a row of 255s is not
-// told apart (its cells are computed like any other row's).
+// The byte kernel reads the words themselves, so nothing is packed. A row of bytes is all
+// 255 when its least word is; that is looked for only where its second and middle words are
+// 255, which in a burning row they hardly ever both are.
 uint32_t fire_look_at_row_NEON(const int32_t* words, int32_t n, uint16_t* packed) {
 #if defined(__arm__)
     if (n < 16) {
-        return fire_look_at_row_C(words, n, packed) & FIRE_ROW_BYTES;
+        return fire_look_at_row_C(words, n, packed);
     }
-    const uint32_t most = largest_word(words, n / 16);
-    return most <= 255 && (n % 16 == 0 || largest_word(words + n - 16, 1) <= 255) ? FIRE_ROW_BYTES
-                                                                                  : 0;
+    const bool bytes = largest_word(words, n / 16) <= 255 &&
+                       (n % 16 == 0 || largest_word(words + n - 16, 1) <= 255);
+    if (!bytes) {
+        return 0;
+    }
+    if (words[1] != 255 || words[n / 2] != 255) {
+        return FIRE_ROW_BYTES;
+    }
+    const bool cold =
+        least_word(words, n / 16) == 255 && (n % 16 == 0 || least_word(words + n - 16, 1) == 255);
+    return cold ? FIRE_ROW_BYTES | FIRE_ROW_COLD : FIRE_ROW_BYTES;
 #else
     (void)words;
     (void)n;
