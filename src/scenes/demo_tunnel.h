@@ -22,15 +22,13 @@ struct tunnel_rings {
 // the last frame plotted. When `known` is true, the frame is 0 everywhere except at those
 // addresses, so clearing them clears the frame. The scene must own the frame between its
 // frames for that to hold: nothing else may write to it, and the trail serves that one frame
-// only. A point that falls outside the frame is recorded as the address of `spare`, a word of
-// the trail's own, so that the points of a ring are worked out and stored in groups with no
-// test between them.
+// only. Points that fall outside the frame are not recorded: a ring around a small frame
+// costs little more than its test.
 struct tunnel_trail {
     uintptr_t* at = nullptr;  // room for `room` addresses; null: every frame is cleared whole
     int32_t room = 0;
     int32_t count = 0;
     bool known = false;
-    int32_t spare = 0;
     // The 200 points of a ring of size 4096, (sin[cos_angle], -sin[angle]) of Effect_Ring: a
     // ring of size dia has point j at (cx + (dia * ring_x[j]) / 4096,
     // cy + (dia * ring_y[j]) / 4096).

@@ -106,9 +106,11 @@ void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_t
         return;
     }
     if (trail->known) {
-        // Whole rings of 200 addresses, four at a time.
+        // The words that the frame before set, four at a time.
         const uintptr_t* const at = trail->at;
-        for (int32_t i = 0; i < trail->count; i += 4) {
+        const int32_t count = trail->count;
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4) {
             auto* const p0 = reinterpret_cast<int32_t*>(at[i]);
             auto* const p1 = reinterpret_cast<int32_t*>(at[i + 1]);
             auto* const p2 = reinterpret_cast<int32_t*>(at[i + 2]);
@@ -117,6 +119,9 @@ void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_t
             *p1 = 0;
             *p2 = 0;
             *p3 = 0;
+        }
+        for (; i < count; i++) {
+            *reinterpret_cast<int32_t*>(at[i]) = 0;
         }
     } else {
         gfx_clear_buffer_FAST(k, Frame_bitmap, 0);
@@ -135,9 +140,9 @@ void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_t
             Effect_Ring_FAST(Frame_bitmap, cx, cy, dia, r->col_buffer[i]);
             trail->known = false;
         } else if (!ring_misses_frame(trail, w, h, cx, cy, dia)) {
-            k->plot_points(trail->ring_x, trail->ring_y, points, dia, cx, cy, pixels, w, h,
-                           &trail->spare, r->col_buffer[i], trail->at + trail->count);
-            trail->count += points;
+            trail->count +=
+                k->plot_points(trail->ring_x, trail->ring_y, points, dia, cx, cy, pixels, w, h,
+                               r->col_buffer[i], trail->at + trail->count);
         }
     }
 }

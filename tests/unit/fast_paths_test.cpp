@@ -326,8 +326,8 @@ TEST(FastPaths, RingMatchesThePlainRing) {
 }
 
 // Scaled points against the plain kernel: figures of ring-like and extreme factors, sizes up to
-// the kernels' limit, centres inside, beside and far from the frame. The frame, the spare word
-// and every recorded address must match.
+// the kernels' limit, centres inside, beside and far from the frame. The frame and the
+// recorded addresses of the points inside, in order, must match.
 TEST(FastPaths, PlottedPointsMatchThePlainPoints) {
     constexpr int32_t most = GFX_POINTS_LIMIT - 1;
     for (const gfx_kernels* k : gfx_kernel_table().sets()) {
@@ -345,18 +345,19 @@ TEST(FastPaths, PlottedPointsMatchThePlainPoints) {
             const int32_t cx =
                 round % 7 == 0 ? (round % 2 == 0 ? far : -far) : uniform(-40, w + 40);
             const int32_t cy = uniform(-30, h + 30);
-            std::vector<int32_t> plain(static_cast<size_t>(w) * h + 1), fast;
+            std::vector<int32_t> plain(static_cast<size_t>(w) * h), fast;
             for (int32_t& v : plain) {
                 v = any_pixel();
             }
-            fast = plain;  // the last word is each one's spare
+            fast = plain;
             std::vector<uintptr_t> plain_at(px.size()), fast_at(px.size());
-            gfx_plot_points_C(px.data(), py.data(), n, s, cx, cy, plain.data(), w, h, &plain.back(),
-                              -5, plain_at.data());
-            k->plot_points(px.data(), py.data(), n, s, cx, cy, fast.data(), w, h, &fast.back(), -5,
-                           fast_at.data());
+            const int32_t plain_count = gfx_plot_points_C(px.data(), py.data(), n, s, cx, cy,
+                                                          plain.data(), w, h, -5, plain_at.data());
+            const int32_t fast_count = k->plot_points(px.data(), py.data(), n, s, cx, cy,
+                                                      fast.data(), w, h, -5, fast_at.data());
             ASSERT_EQ(plain, fast) << w << "x" << h << ", s " << s << " at " << cx << "," << cy;
-            for (size_t j = 0; j < px.size(); j++) {
+            ASSERT_EQ(plain_count, fast_count);
+            for (int32_t j = 0; j < plain_count; j++) {
                 ASSERT_EQ(plain_at[j] - reinterpret_cast<uintptr_t>(plain.data()),
                           fast_at[j] - reinterpret_cast<uintptr_t>(fast.data()))
                     << "point " << j;

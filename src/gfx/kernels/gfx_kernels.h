@@ -74,13 +74,13 @@ struct gfx_kernels {
     // n points (a multiple of 4) of a figure scaled by s / 4096 about (cx, cy), point j at
     //   (cx + (s * px[j]) / 4096, cy + (s * py[j]) / 4096)
     // each quotient truncating toward zero, plotted in the w x h words at `pixels` (rows w
-    // words apart): at[j] receives the address of the point's word, or that of `spare` for a
-    // point outside, and then `colour` is stored at each address in the order of j. Within
-    // GFX_POINTS_LIMIT: 0 <= s, |px[j]|, |py[j]|, w, h < 32768 and |cx|, |cy| < 2^30, so that
-    // every product, coordinate and word offset fits 31 bits.
-    void (*plot_points)(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                        int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t* spare,
-                        int32_t colour, uintptr_t* at);
+    // words apart): `colour` is stored at each point that lies inside, in the order of j, and
+    // the addresses of those words go to at[0], at[1], ... in the same order (at has room for
+    // n); returns their number. Within GFX_POINTS_LIMIT: 0 <= s, |px[j]|, |py[j]|, w, h < 32768
+    // and |cx|, |cy| < 2^30, so that every product, coordinate and word offset fits 31 bits.
+    int32_t (*plot_points)(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
+                           int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                           uintptr_t* at);
 };
 
 // The bound of the sizes and coordinates that plot_points takes (see there).
@@ -159,12 +159,12 @@ static inline bool gfx_stretch_words_keyed(const int32_t* src, int32_t* dst, int
     return whole;
 }
 
-void gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                       int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t* spare,
-                       int32_t colour, uintptr_t* at);
-void gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t* spare,
-                          int32_t colour, uintptr_t* at);
-void gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t* spare,
-                          int32_t colour, uintptr_t* at);
+int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
+                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                          uintptr_t* at);
+int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
+                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                             uintptr_t* at);
+int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
+                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                             uintptr_t* at);

@@ -101,18 +101,19 @@ bool gfx_stretch_row_keyed_C(const gfx_stretch_plan* plan, const int32_t* src, i
     return gfx_stretch_words_keyed(src, dst, 0, plan->n, static_cast<uint32_t>(plan->step));
 }
 
-void gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                       int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t* spare,
-                       int32_t colour, uintptr_t* at) {
+int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
+                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                          uintptr_t* at) {
+    int32_t count = 0;
     for (int32_t j = 0; j < n; j++) {
         const int32_t x = cx + (s * px[j]) / 4096;
         const int32_t y = cy + (s * py[j]) / 4096;
-        int32_t* p = spare;
         if (static_cast<uint32_t>(x) < static_cast<uint32_t>(w) &&
             static_cast<uint32_t>(y) < static_cast<uint32_t>(h)) {
-            p = pixels + y * w + x;
+            int32_t* const p = pixels + y * w + x;
+            *p = colour;
+            at[count++] = reinterpret_cast<uintptr_t>(p);
         }
-        at[j] = reinterpret_cast<uintptr_t>(p);
-        *p = colour;
     }
+    return count;
 }

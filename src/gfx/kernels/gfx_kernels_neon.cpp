@@ -196,39 +196,57 @@ bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src
 // Four points a round, the addresses worked out in the lanes (a pointer is 32 bits here) and
 // stored, then read back one by one for the colour. The quotient truncates toward zero: a
 // negative product gets 4095 added before the shift.
-void gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t* spare,
-                          int32_t colour, uintptr_t* at) {
+// Four points a round; a quad wholly outside the frame goes no further than its test, and
+// so does most of a large ring around a small frame.
+int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
+                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                             uintptr_t* at) {
     const int32x4_t vs = vdupq_n_s32(s);
     const int32x4_t vx = vdupq_n_s32(cx), vy = vdupq_n_s32(cy), vw = vdupq_n_s32(w);
     const uint32x4_t uw = vdupq_n_u32(static_cast<uint32_t>(w));
     const uint32x4_t uh = vdupq_n_u32(static_cast<uint32_t>(h));
     const uint32x4_t base = vdupq_n_u32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pixels)));
-    const uint32x4_t outside =
-        vdupq_n_u32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(spare)));
     auto quotient = [](int32x4_t p) {
         const uint32x4_t sign = vreinterpretq_u32_s32(vshrq_n_s32(p, 31));
         return vshrq_n_s32(vreinterpretq_s32_u32(vsraq_n_u32(vreinterpretq_u32_s32(p), sign, 20)),
                            12);
     };
+    // An address is a word on this target: the addresses go out as 32-bit lanes.
     auto* words = reinterpret_cast<uint32_t*>(at);
+    int32_t count = 0;
+    uint32_t quad[4];
     for (int32_t j = 0; j < n; j += 4) {
         const int32x4_t x = vaddq_s32(vx, quotient(vmulq_s32(vld1q_s32(px + j), vs)));
         const int32x4_t y = vaddq_s32(vy, quotient(vmulq_s32(vld1q_s32(py + j), vs)));
         const uint32x4_t in = vandq_u32(vcltq_u32(vreinterpretq_u32_s32(x), uw),
                                         vcltq_u32(vreinterpretq_u32_s32(y), uh));
+        // One byte of each lane's test: 0 or 0xFF.
+        const uint16x4_t in16 = vmovn_u32(in);
+        const uint32_t inside =
+            vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(in16, in16))), 0);
+        if (inside == 0) {
+            continue;
+        }
         const uint32x4_t address =
             vmlaq_n_u32(base, vreinterpretq_u32_s32(vmlaq_s32(x, y, vw)), sizeof(int32_t));
-        uint32_t* const o = words + j;
-        vst1q_u32(o, vbslq_u32(in, address, outside));
-        auto* const p0 = reinterpret_cast<int32_t*>(o[0]);
-        auto* const p1 = reinterpret_cast<int32_t*>(o[1]);
-        auto* const p2 = reinterpret_cast<int32_t*>(o[2]);
-        auto* const p3 = reinterpret_cast<int32_t*>(o[3]);
-        *p0 = colour;
-        *p1 = colour;
-        *p2 = colour;
-        *p3 = colour;
+        if (inside == 0xFFFFFFFFu) {
+            uint32_t* const o = words + count;
+            vst1q_u32(o, address);
+            *reinterpret_cast<int32_t*>(o[0]) = colour;
+            *reinterpret_cast<int32_t*>(o[1]) = colour;
+            *reinterpret_cast<int32_t*>(o[2]) = colour;
+            *reinterpret_cast<int32_t*>(o[3]) = colour;
+            count += 4;
+            continue;
+        }
+        vst1q_u32(quad, address);
+        for (int32_t k = 0; k < 4; k++) {
+            if (((inside >> (8 * k)) & 1) != 0) {
+                *reinterpret_cast<int32_t*>(quad[k]) = colour;
+                words[count++] = quad[k];
+            }
+        }
     }
+    return count;
 }
 #endif

@@ -103,9 +103,11 @@ void gfx_alfa_line_SSE2(const int32_t* src, int32_t n, int32_t* dst) {
 // The quotient truncates toward zero: a negative product gets 4095 added before the shift.
 // Each point's address is chosen from the mask one by one: SSE2 holds no 64-bit address per
 // 32-bit lane.
-void gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t* spare,
-                          int32_t colour, uintptr_t* at) {
+// Four points a round; a quad wholly outside the frame goes no further than its test, and
+// so does most of a large ring around a small frame.
+int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
+                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                             uintptr_t* at) {
     const __m128i vs = _mm_set1_epi32(s);
     const __m128i vx = _mm_set1_epi32(cx), vy = _mm_set1_epi32(cy);
     const __m128i vw = _mm_set1_epi32(w), vh = _mm_set1_epi32(h), none = _mm_set1_epi32(-1);
@@ -113,6 +115,7 @@ void gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32
         return _mm_srai_epi32(_mm_add_epi32(p, _mm_srli_epi32(_mm_srai_epi32(p, 31), 20)), 12);
     };
     alignas(16) int32_t offset[4];
+    int32_t count = 0;
     for (int32_t j = 0; j < n; j += 4) {
         const __m128i fx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + j));
         const __m128i fy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(py + j));
@@ -121,14 +124,20 @@ void gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32
         const __m128i in =
             _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, none), _mm_cmplt_epi32(x, vw)),
                           _mm_and_si128(_mm_cmpgt_epi32(y, none), _mm_cmplt_epi32(y, vh)));
+        const int inside = _mm_movemask_ps(_mm_castsi128_ps(in));
+        if (inside == 0) {
+            continue;
+        }
         _mm_store_si128(reinterpret_cast<__m128i*>(offset),
                         _mm_add_epi32(_mm_madd_epi16(y, vw), x));
-        const int inside = _mm_movemask_ps(_mm_castsi128_ps(in));
         for (int32_t k = 0; k < 4; k++) {
-            int32_t* const p = ((inside >> k) & 1) != 0 ? pixels + offset[k] : spare;
-            at[j + k] = reinterpret_cast<uintptr_t>(p);
-            *p = colour;
+            if (((inside >> k) & 1) != 0) {
+                int32_t* const p = pixels + offset[k];
+                *p = colour;
+                at[count++] = reinterpret_cast<uintptr_t>(p);
+            }
         }
     }
+    return count;
 }
 #endif
