@@ -86,8 +86,8 @@ void tunnel_trail_open(tunnel_trail* trail, const bitmap* Frame_bitmap) {
         Frame_bitmap->width >= GFX_POINTS_LIMIT || Frame_bitmap->height >= GFX_POINTS_LIMIT) {
         return;
     }
-    // The points of Effect_Ring_C at the 20-bit angles 5242 * (j + 1), and the least squared
-    // distance of any of them from the centre.
+    // The points of Effect_Ring_C at the 20-bit angles 5242 * (j + 1), the least squared
+    // distance of any of them from the centre and the largest distance along an axis.
     int64_t least = INT64_MAX;
     int32_t angle = 0;
     for (int32_t j = 0; j < points; j++) {
@@ -96,6 +96,8 @@ void tunnel_trail_open(tunnel_trail* trail, const bitmap* Frame_bitmap) {
         trail->ring_y[j] = -sin_table[angle / 1024];
         least = std::min(least, int64_t{trail->ring_x[j]} * trail->ring_x[j] +
                                     int64_t{trail->ring_y[j]} * trail->ring_y[j]);
+        trail->outer =
+            std::max({trail->outer, std::abs(trail->ring_x[j]), std::abs(trail->ring_y[j])});
     }
     trail->inner = static_cast<int32_t>(whole_root(least));
     constexpr int32_t room = rings * points;

@@ -38,6 +38,9 @@ struct tunnel_trail {
     // centre (truncating each coordinate moves a point by less than the square root of 2): a
     // ring around a frame that lies wholly nearer to its centre plots nothing in it.
     int32_t inner = 0;
+    // Nor does any lie further than dia * outer / 4096 from it along either axis: a ring whose
+    // square of that half side lies inside the frame needs no point tested.
+    int32_t outer = 0;
 };
 
 // Obtains the trail for frames drawn into Frame_bitmap (after the sine table is filled). It

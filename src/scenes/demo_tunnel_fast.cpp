@@ -87,6 +87,15 @@ bool ring_misses_frame(const tunnel_trail* t, int32_t w, int32_t h, int32_t cx, 
     return fx * fx + fy * fy < inner * inner;
 }
 
+// Whether every point of a ring of size dia > 0 centred at (cx, cy) lies inside the w x h
+// frame: the square of half side dia * outer / 4096 about the centre does (each quotient
+// truncates toward zero, so no point lies further out).
+bool ring_lies_in_frame(const tunnel_trail* t, int32_t w, int32_t h, int32_t cx, int32_t cy,
+                        int32_t dia) {
+    const int64_t e = (int64_t{dia} * t->outer) / 4096;
+    return cx - e >= 0 && cx + e < w && cy - e >= 0 && cy + e < h;
+}
+
 // Sizes and centres that the kernels' plot_points takes.
 bool recordable(int32_t cx, int32_t cy, int32_t dia) {
     constexpr int32_t big = 1 << 30;
@@ -140,9 +149,12 @@ void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_t
             Effect_Ring_FAST(Frame_bitmap, cx, cy, dia, r->col_buffer[i]);
             trail->known = false;
         } else if (!ring_misses_frame(trail, w, h, cx, cy, dia)) {
-            trail->count +=
-                k->plot_points(trail->ring_x, trail->ring_y, points, dia, cx, cy, pixels, w, h,
-                               r->col_buffer[i], trail->at + trail->count);
+            uintptr_t* const at = trail->at + trail->count;
+            trail->count += ring_lies_in_frame(trail, w, h, cx, cy, dia)
+                                ? k->plot_points_inside(trail->ring_x, trail->ring_y, points, dia,
+                                                        cx, cy, pixels, w, r->col_buffer[i], at)
+                                : k->plot_points(trail->ring_x, trail->ring_y, points, dia, cx, cy,
+                                                 pixels, w, h, r->col_buffer[i], at);
         }
     }
 }

@@ -366,9 +366,49 @@ TEST(FastPaths, PlottedPointsMatchThePlainPoints) {
     }
 }
 
-// The inner bound that lets the fast tunnel frame leave out the rings around a small frame:
-// no point of a ring of any size the kernels take lies nearer to its centre.
-TEST(FastPaths, NoRingPointLiesWithinTheInnerBound) {
+// The kernels for figures that lie wholly inside the frame against the plain kernel, which
+// tests every point: the same frame, count and addresses.
+TEST(FastPaths, PointsKnownInsideMatchThePlainPoints) {
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        SCOPED_TRACE(gfx_isa_name(k->isa));
+        for (int round = 0; round < 100; round++) {
+            const int32_t w = uniform(1, 90), h = uniform(1, 60), n = 4 * uniform(0, 12);
+            // Factors of 64 and more keep every figure coordinate below GFX_POINTS_LIMIT.
+            const int32_t s = round % 10 == 0 ? 0 : uniform(64, 4096 * 4);
+            const int32_t cx = uniform(0, w - 1), cy = uniform(0, h - 1);
+            // Each coordinate's offset stays within the frame: |s * p / 4096| <= the room.
+            const int32_t rx = std::min(cx, w - 1 - cx), ry = std::min(cy, h - 1 - cy);
+            std::vector<int32_t> px(static_cast<size_t>(n)), py(static_cast<size_t>(n));
+            for (size_t j = 0; j < px.size(); j++) {
+                px[j] = s == 0 ? uniform(-1023, 1023) : uniform(-rx, rx) * 4096 / s;
+                py[j] = s == 0 ? uniform(-1023, 1023) : uniform(-ry, ry) * 4096 / s;
+            }
+            std::vector<int32_t> plain(static_cast<size_t>(w) * h), fast;
+            for (int32_t& v : plain) {
+                v = any_pixel();
+            }
+            fast = plain;
+            std::vector<uintptr_t> plain_at(px.size()), fast_at(px.size());
+            ASSERT_EQ(gfx_plot_points_C(px.data(), py.data(), n, s, cx, cy, plain.data(), w, h, -5,
+                                        plain_at.data()),
+                      n);
+            ASSERT_EQ(k->plot_points_inside(px.data(), py.data(), n, s, cx, cy, fast.data(), w, -5,
+                                            fast_at.data()),
+                      n);
+            ASSERT_EQ(plain, fast) << w << "x" << h << ", s " << s << " at " << cx << "," << cy;
+            for (int32_t j = 0; j < n; j++) {
+                ASSERT_EQ(plain_at[j] - reinterpret_cast<uintptr_t>(plain.data()),
+                          fast_at[j] - reinterpret_cast<uintptr_t>(fast.data()))
+                    << "point " << j;
+            }
+        }
+    }
+}
+
+// The bounds that let the fast tunnel frame leave out the rings around a small frame and test
+// no point of a ring inside it: no point of a ring of any size the kernels take lies nearer
+// to its centre than the inner bound, nor further along an axis than the outer.
+TEST(FastPaths, RingPointsLieWithinTheirBounds) {
     Init_SinTable();
     Canvas frame = tight_canvas(4, 4, any_pixel);
     frame.view.original = 1;
@@ -376,12 +416,17 @@ TEST(FastPaths, NoRingPointLiesWithinTheInnerBound) {
     tunnel_trail_open(&trail, &frame.view);
     ASSERT_NE(trail.at, nullptr);
     EXPECT_GT(trail.inner, 1000);
+    EXPECT_LE(trail.outer, 1024);
     for (int64_t dia = 1; dia < GFX_POINTS_LIMIT; dia++) {
         const int64_t inner = (dia * trail.inner) / 4096 - 2;
         for (int32_t j = 0; j < TUNNEL_POINTS; j++) {
             const int64_t x = (dia * trail.ring_x[j]) / 4096, y = (dia * trail.ring_y[j]) / 4096;
             if (inner > 0 && x * x + y * y < inner * inner) {
                 FAIL() << "dia " << dia << ", point " << j;
+            }
+            const int64_t outer = (dia * trail.outer) / 4096;
+            if (std::abs(x) > outer || std::abs(y) > outer) {
+                FAIL() << "dia " << dia << ", point " << j << " beyond the outer bound";
             }
         }
     }

@@ -81,6 +81,11 @@ struct gfx_kernels {
     int32_t (*plot_points)(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
                            int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
                            uintptr_t* at);
+    // The same for a figure whose every point the caller knows to lie inside the frame: no
+    // point is tested, every one is plotted and recorded, and n is returned.
+    int32_t (*plot_points_inside)(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                  int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
+                                  int32_t colour, uintptr_t* at);
 };
 
 // The bound of the sizes and coordinates that plot_points takes (see there).
@@ -168,3 +173,12 @@ int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, in
 int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
                              int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
                              uintptr_t* at);
+int32_t gfx_plot_points_inside_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
+                                 int32_t colour, uintptr_t* at);
+int32_t gfx_plot_points_inside_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
+                                    int32_t colour, uintptr_t* at);
+int32_t gfx_plot_points_inside_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
+                                    int32_t colour, uintptr_t* at);

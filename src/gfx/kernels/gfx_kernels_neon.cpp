@@ -193,31 +193,58 @@ bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src
     }
     return gfx_stretch_words_keyed(src, dst, plan->lead + 8 * groups, plan->n, step) && whole;
 }
-// Four points a round, the addresses worked out in the lanes (a pointer is 32 bits here) and
-// stored, then read back one by one for the colour. The quotient truncates toward zero: a
-// negative product gets 4095 added before the shift.
-// Four points a round; a quad wholly outside the frame goes no further than its test, and
-// so does most of a large ring around a small frame.
-int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
-                             uintptr_t* at) {
-    const int32x4_t vs = vdupq_n_s32(s);
-    const int32x4_t vx = vdupq_n_s32(cx), vy = vdupq_n_s32(cy), vw = vdupq_n_s32(w);
-    const uint32x4_t uw = vdupq_n_u32(static_cast<uint32_t>(w));
-    const uint32x4_t uh = vdupq_n_u32(static_cast<uint32_t>(h));
-    const uint32x4_t base = vdupq_n_u32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pixels)));
-    auto quotient = [](int32x4_t p) {
+namespace {
+// Points of a figure scaled by s / 4096 about (cx, cy), four at a time, their addresses worked
+// out in the lanes (a pointer is 32 bits here). The quotient truncates toward zero: a negative
+// product gets 4095 added before the shift.
+struct point_quads {
+    int32x4_t vs, vx, vy, vw;
+    uint32x4_t base;
+    point_quads(int32_t s, int32_t cx, int32_t cy, const int32_t* pixels, int32_t w)
+        : vs(vdupq_n_s32(s)),
+          vx(vdupq_n_s32(cx)),
+          vy(vdupq_n_s32(cy)),
+          vw(vdupq_n_s32(w)),
+          base(vdupq_n_u32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pixels)))) {}
+    static int32x4_t quotient(int32x4_t p) {
         const uint32x4_t sign = vreinterpretq_u32_s32(vshrq_n_s32(p, 31));
         return vshrq_n_s32(vreinterpretq_s32_u32(vsraq_n_u32(vreinterpretq_u32_s32(p), sign, 20)),
                            12);
-    };
-    // An address is a word on this target: the addresses go out as 32-bit lanes.
+    }
+    int32x4_t x(const int32_t* px) const {
+        return vaddq_s32(vx, quotient(vmulq_s32(vld1q_s32(px), vs)));
+    }
+    int32x4_t y(const int32_t* py) const {
+        return vaddq_s32(vy, quotient(vmulq_s32(vld1q_s32(py), vs)));
+    }
+    uint32x4_t address(int32x4_t x, int32x4_t y) const {
+        return vmlaq_n_u32(base, vreinterpretq_u32_s32(vmlaq_s32(x, y, vw)), sizeof(int32_t));
+    }
+};
+
+// The four addresses stored from o on, and then the colour at each of them.
+void plot_quad(uint32_t* o, uint32x4_t address, int32_t colour) {
+    vst1q_u32(o, address);
+    *reinterpret_cast<int32_t*>(o[0]) = colour;
+    *reinterpret_cast<int32_t*>(o[1]) = colour;
+    *reinterpret_cast<int32_t*>(o[2]) = colour;
+    *reinterpret_cast<int32_t*>(o[3]) = colour;
+}
+}  // namespace
+
+// A quad wholly outside the frame goes no further than its test, and so does most of a large
+// ring around a small frame.
+int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
+                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                             uintptr_t* at) {
+    const point_quads q(s, cx, cy, pixels, w);
+    const uint32x4_t uw = vdupq_n_u32(static_cast<uint32_t>(w));
+    const uint32x4_t uh = vdupq_n_u32(static_cast<uint32_t>(h));
     auto* words = reinterpret_cast<uint32_t*>(at);
     int32_t count = 0;
     uint32_t quad[4];
     for (int32_t j = 0; j < n; j += 4) {
-        const int32x4_t x = vaddq_s32(vx, quotient(vmulq_s32(vld1q_s32(px + j), vs)));
-        const int32x4_t y = vaddq_s32(vy, quotient(vmulq_s32(vld1q_s32(py + j), vs)));
+        const int32x4_t x = q.x(px + j), y = q.y(py + j);
         const uint32x4_t in = vandq_u32(vcltq_u32(vreinterpretq_u32_s32(x), uw),
                                         vcltq_u32(vreinterpretq_u32_s32(y), uh));
         // One byte of each lane's test: 0 or 0xFF.
@@ -227,19 +254,12 @@ int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, in
         if (inside == 0) {
             continue;
         }
-        const uint32x4_t address =
-            vmlaq_n_u32(base, vreinterpretq_u32_s32(vmlaq_s32(x, y, vw)), sizeof(int32_t));
         if (inside == 0xFFFFFFFFu) {
-            uint32_t* const o = words + count;
-            vst1q_u32(o, address);
-            *reinterpret_cast<int32_t*>(o[0]) = colour;
-            *reinterpret_cast<int32_t*>(o[1]) = colour;
-            *reinterpret_cast<int32_t*>(o[2]) = colour;
-            *reinterpret_cast<int32_t*>(o[3]) = colour;
+            plot_quad(words + count, q.address(x, y), colour);
             count += 4;
             continue;
         }
-        vst1q_u32(quad, address);
+        vst1q_u32(quad, q.address(x, y));
         for (int32_t k = 0; k < 4; k++) {
             if (((inside >> (8 * k)) & 1) != 0) {
                 *reinterpret_cast<int32_t*>(quad[k]) = colour;
@@ -248,5 +268,16 @@ int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, in
         }
     }
     return count;
+}
+
+int32_t gfx_plot_points_inside_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
+                                    int32_t colour, uintptr_t* at) {
+    const point_quads q(s, cx, cy, pixels, w);
+    auto* words = reinterpret_cast<uint32_t*>(at);
+    for (int32_t j = 0; j < n; j += 4) {
+        plot_quad(words + j, q.address(q.x(px + j), q.y(py + j)), colour);
+    }
+    return n;
 }
 #endif

@@ -98,29 +98,45 @@ void gfx_alfa_line_SSE2(const int32_t* src, int32_t n, int32_t* dst) {
         gfx_alfa_line_C(src + i, n - i, dst + i);
     }
 }
-// Four points a round. Every factor is below 2^15, so each product is one 16 x 16-bit multiply
-// of the low halves (the high half of s, and of y * w's factors for a point inside, is 0).
-// The quotient truncates toward zero: a negative product gets 4095 added before the shift.
-// Each point's address is chosen from the mask one by one: SSE2 holds no 64-bit address per
-// 32-bit lane.
-// Four points a round; a quad wholly outside the frame goes no further than its test, and
-// so does most of a large ring around a small frame.
+namespace {
+// Points of a figure scaled by s / 4096 about (cx, cy), four at a time. Every factor is below
+// 2^15, so each product is one 16 x 16-bit multiply of the low halves (the high half of s, and
+// of y * w's factors for a point inside, is 0). The quotient truncates toward zero: a negative
+// product gets 4095 added before the shift. The addresses are taken one by one from the
+// offsets: SSE2 holds no 64-bit address per 32-bit lane.
+struct point_quads {
+    __m128i vs, vx, vy, vw;
+    point_quads(int32_t s, int32_t cx, int32_t cy, int32_t w)
+        : vs(_mm_set1_epi32(s)),
+          vx(_mm_set1_epi32(cx)),
+          vy(_mm_set1_epi32(cy)),
+          vw(_mm_set1_epi32(w)) {}
+    static __m128i quotient(__m128i p) {
+        return _mm_srai_epi32(_mm_add_epi32(p, _mm_srli_epi32(_mm_srai_epi32(p, 31), 20)), 12);
+    }
+    __m128i x(const int32_t* px) const {
+        return _mm_add_epi32(vx, quotient(_mm_madd_epi16(
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), vs)));
+    }
+    __m128i y(const int32_t* py) const {
+        return _mm_add_epi32(vy, quotient(_mm_madd_epi16(
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(py)), vs)));
+    }
+    __m128i offset(__m128i x, __m128i y) const { return _mm_add_epi32(_mm_madd_epi16(y, vw), x); }
+};
+}  // namespace
+
+// A quad wholly outside the frame goes no further than its test, and so does most of a large
+// ring around a small frame.
 int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
                              int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
                              uintptr_t* at) {
-    const __m128i vs = _mm_set1_epi32(s);
-    const __m128i vx = _mm_set1_epi32(cx), vy = _mm_set1_epi32(cy);
+    const point_quads q(s, cx, cy, w);
     const __m128i vw = _mm_set1_epi32(w), vh = _mm_set1_epi32(h), none = _mm_set1_epi32(-1);
-    auto quotient = [](__m128i p) {
-        return _mm_srai_epi32(_mm_add_epi32(p, _mm_srli_epi32(_mm_srai_epi32(p, 31), 20)), 12);
-    };
     alignas(16) int32_t offset[4];
     int32_t count = 0;
     for (int32_t j = 0; j < n; j += 4) {
-        const __m128i fx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + j));
-        const __m128i fy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(py + j));
-        const __m128i x = _mm_add_epi32(vx, quotient(_mm_madd_epi16(fx, vs)));
-        const __m128i y = _mm_add_epi32(vy, quotient(_mm_madd_epi16(fy, vs)));
+        const __m128i x = q.x(px + j), y = q.y(py + j);
         const __m128i in =
             _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, none), _mm_cmplt_epi32(x, vw)),
                           _mm_and_si128(_mm_cmpgt_epi32(y, none), _mm_cmplt_epi32(y, vh)));
@@ -128,8 +144,7 @@ int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, in
         if (inside == 0) {
             continue;
         }
-        _mm_store_si128(reinterpret_cast<__m128i*>(offset),
-                        _mm_add_epi32(_mm_madd_epi16(y, vw), x));
+        _mm_store_si128(reinterpret_cast<__m128i*>(offset), q.offset(x, y));
         for (int32_t k = 0; k < 4; k++) {
             if (((inside >> k) & 1) != 0) {
                 int32_t* const p = pixels + offset[k];
@@ -139,5 +154,21 @@ int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, in
         }
     }
     return count;
+}
+
+int32_t gfx_plot_points_inside_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
+                                    int32_t colour, uintptr_t* at) {
+    const point_quads q(s, cx, cy, w);
+    alignas(16) int32_t offset[4];
+    for (int32_t j = 0; j < n; j += 4) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(offset), q.offset(q.x(px + j), q.y(py + j)));
+        for (int32_t k = 0; k < 4; k++) {
+            int32_t* const p = pixels + offset[k];
+            *p = colour;
+            at[j + k] = reinterpret_cast<uintptr_t>(p);
+        }
+    }
+    return n;
 }
 #endif
