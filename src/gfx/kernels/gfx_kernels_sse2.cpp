@@ -98,6 +98,7 @@ void gfx_alfa_line_SSE2(const int32_t* src, int32_t n, int32_t* dst) {
         gfx_alfa_line_C(src + i, n - i, dst + i);
     }
 }
+
 namespace {
 // Points of a figure scaled by s / 4096 about (cx, cy), four at a time. Every factor is below
 // 2^15, so each product is one 16 x 16-bit multiply of the low halves (the high half of s, and
