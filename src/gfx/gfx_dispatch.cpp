@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr gfx_kernels plain = {gfx_isa::none,           gfx_fill_row_C,    gfx_set_alpha_row_C,
-                               gfx_fade_row_C,          gfx_alfa_line_C,   gfx_alfa_line_neon_C,
-                               gfx_stretch_plan_init_C, gfx_stretch_row_C, gfx_stretch_row_keyed_C,
-                               gfx_plot_points_C, gfx_plot_points_inside_C};
+constexpr gfx_kernels plain = {
+    gfx_isa::none,           gfx_fill_row_C,       gfx_set_alpha_row_C,     gfx_fade_row_C,
+    gfx_alfa_line_C,         gfx_alfa_line_neon_C, gfx_stretch_plan_init_C, gfx_stretch_row_C,
+    gfx_stretch_row_keyed_C, gfx_plot_points_C,    gfx_plot_points_inside_C};
 #if defined(FBDEMO_X86)
 // SSE2 has no permutation across words for the stretch, which stays plain.
-constexpr gfx_kernels sse2 = {gfx_isa::sse2,           gfx_fill_row_SSE2,  gfx_set_alpha_row_SSE2,
-                              gfx_fade_row_SSE2,       gfx_alfa_line_SSE2, gfx_alfa_line_neon_C,
-                              gfx_stretch_plan_init_C, gfx_stretch_row_C,  gfx_stretch_row_keyed_C,
-                              gfx_plot_points_SSE2, gfx_plot_points_inside_SSE2};
+constexpr gfx_kernels sse2 = {
+    gfx_isa::sse2,           gfx_fill_row_SSE2,    gfx_set_alpha_row_SSE2,     gfx_fade_row_SSE2,
+    gfx_alfa_line_SSE2,      gfx_alfa_line_neon_C, gfx_stretch_plan_init_C,    gfx_stretch_row_C,
+    gfx_stretch_row_keyed_C, gfx_plot_points_SSE2, gfx_plot_points_inside_SSE2};
 constexpr gfx_kernels avx2 = {gfx_isa::avx2,
                               gfx_fill_row_SSE2,
                               gfx_set_alpha_row_SSE2,
@@ -30,7 +30,8 @@ constexpr gfx_kernels avx2 = {gfx_isa::avx2,
                               gfx_stretch_plan_init_AVX2,
                               gfx_stretch_row_AVX2,
                               gfx_stretch_row_keyed_AVX2,
-                              gfx_plot_points_SSE2, gfx_plot_points_inside_SSE2};
+                              gfx_plot_points_SSE2,
+                              gfx_plot_points_inside_SSE2};
 #elif defined(FBDEMO_NEON)
 constexpr gfx_kernels neon = {gfx_isa::neon,
                               gfx_fill_row_NEON,
@@ -41,7 +42,8 @@ constexpr gfx_kernels neon = {gfx_isa::neon,
                               gfx_stretch_plan_init_NEON,
                               gfx_stretch_row_NEON,
                               gfx_stretch_row_keyed_NEON,
-                              gfx_plot_points_NEON, gfx_plot_points_inside_NEON};
+                              gfx_plot_points_NEON,
+                              gfx_plot_points_inside_NEON};
 #endif
 
 }  // namespace

@@ -174,8 +174,8 @@ int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, in
                              int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
                              uintptr_t* at);
 int32_t gfx_plot_points_inside_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                 int32_t colour, uintptr_t* at);
+                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t colour,
+                                 uintptr_t* at);
 int32_t gfx_plot_points_inside_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
                                     int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
                                     int32_t colour, uintptr_t* at);

@@ -119,8 +119,8 @@ int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32
 }
 
 int32_t gfx_plot_points_inside_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                 int32_t colour, uintptr_t* at) {
+                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t colour,
+                                 uintptr_t* at) {
     for (int32_t j = 0; j < n; j++) {
         int32_t* const p = pixels + (cy + (s * py[j]) / 4096) * w + cx + (s * px[j]) / 4096;
         *p = colour;
