@@ -15,33 +15,52 @@ const fire_kernels* set_for(gfx_isa isa) {
     switch (isa) {
         case gfx_isa::none: {
             static const fire_kernels plain = {
-                gfx_kernels_for(isa), fire_step_row_C,        nullptr, nullptr,
-                fire_colour_row_C,    fire_ramp_colour_row_C, nullptr};
+                .gfx = gfx_kernels_for(isa),
+                .step_row = fire_step_row_C,
+                .look_at_row = nullptr,
+                .step_row_bytes = nullptr,
+                .color_row = fire_color_row_C,
+                .ramp_color_row = fire_ramp_color_row_C,
+                .ramp_rows = nullptr,
+            };
             return &plain;
         }
 #if defined(FBDEMO_X86)
         case gfx_isa::sse2: {
             static const fire_kernels sse2 = {
-                gfx_kernels_for(isa), fire_step_row_SSE2,     nullptr, nullptr,
-                fire_colour_row_C,    fire_ramp_colour_row_C, nullptr};
+                .gfx = gfx_kernels_for(isa),
+                .step_row = fire_step_row_SSE2,
+                .look_at_row = nullptr,
+                .step_row_bytes = nullptr,
+                .color_row = fire_color_row_C,
+                .ramp_color_row = fire_ramp_color_row_C,
+                .ramp_rows = nullptr,
+            };
             return &sse2;
         }
         case gfx_isa::avx2: {
-            static const fire_kernels avx2 = {gfx_kernels_for(isa),
-                                              fire_step_row_AVX2,
-                                              fire_look_at_row_AVX2,
-                                              fire_step_row_bytes_AVX2,
-                                              fire_colour_row_C,
-                                              fire_ramp_colour_row_AVX2,
-                                              nullptr};
+            static const fire_kernels avx2 = {
+                .gfx = gfx_kernels_for(isa),
+                .step_row = fire_step_row_AVX2,
+                .look_at_row = fire_look_at_row_AVX2,
+                .step_row_bytes = fire_step_row_bytes_AVX2,
+                .color_row = fire_color_row_C,
+                .ramp_color_row = fire_ramp_color_row_AVX2,
+                .ramp_rows = nullptr,
+            };
             return &avx2;
         }
 #elif defined(FBDEMO_NEON)
         case gfx_isa::neon: {
-            static const fire_kernels neon = {gfx_kernels_for(isa),  fire_step_row_NEON,
-                                              fire_look_at_row_NEON, fire_step_row_bytes_NEON,
-                                              fire_colour_row_C,     fire_ramp_colour_row_C,
-                                              fire_ramp_rows_NEON};
+            static const fire_kernels neon = {
+                .gfx = gfx_kernels_for(isa),
+                .step_row = fire_step_row_NEON,
+                .look_at_row = fire_look_at_row_NEON,
+                .step_row_bytes = fire_step_row_bytes_NEON,
+                .color_row = fire_color_row_C,
+                .ramp_color_row = fire_ramp_color_row_C,
+                .ramp_rows = fire_ramp_rows_NEON,
+            };
             return &neon;
         }
 #endif

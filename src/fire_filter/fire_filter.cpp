@@ -11,7 +11,7 @@
 
 // White fades to yellow (blue falls), yellow to red (green falls), red to black (red falls),
 // each channel by 3 per index; the last range has 86 entries and ends at 0.
-int32_t fire_ramp_colour(uint32_t i, uint32_t top) {
+int32_t fire_ramp_color(uint32_t i, uint32_t top) {
     uint32_t r = 255, g = 255, b = 0;
     if (i < 85) {
         b = 255 - 3 * i;
@@ -27,7 +27,7 @@ int32_t fire_ramp_colour(uint32_t i, uint32_t top) {
 bool fire_table_is_ramp(const int32_t* table) {
     const uint32_t top = static_cast<uint32_t>(table[0]) & 0xFF000000u;
     for (uint32_t i = 0; i < 256; i++) {
-        if (table[i] != fire_ramp_colour(i, top)) {
+        if (table[i] != fire_ramp_color(i, top)) {
             return false;
         }
     }
@@ -41,7 +41,7 @@ int32_t* Fire_Effect_Generate_ColTable(int32_t alpha) {
     }
     const uint32_t top = (static_cast<uint32_t>(alpha) & 0xFFu) << 24;
     for (uint32_t i = 0; i < 256; i++) {
-        table[i] = fire_ramp_colour(i, top);
+        table[i] = fire_ramp_color(i, top);
     }
     return table;
 }

@@ -127,7 +127,7 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
         }
         return 1;
     }
-    const auto colour_row = ramp ? k->ramp_colour_row : k->colour_row;
+    const auto colour_row = ramp ? k->ramp_color_row : k->color_row;
     const auto stretch_row = k->gfx->stretch_row;
     int32_t drawn_fire_row = -1;
     for (int32_t y = DH - 1; y >= 0; y--) {

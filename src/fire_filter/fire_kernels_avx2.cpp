@@ -111,7 +111,7 @@ int32_t fire_step_row_bytes_AVX2(int32_t* row, const int32_t* below, const uint1
 // fire's ramp, and the four bytes of each word interleaved. The packs and unpacks work within
 // each 128-bit half: the packs leave the cells' bytes in the order the comments show, and the
 // unpacks put each store's words back in order.
-void fire_ramp_colour_row_AVX2(const int32_t* in, int32_t n, const int32_t* table,
+void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table,
                                int32_t* colours) {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i full = _mm256_set1_epi8(static_cast<char>(0xFF));
@@ -142,6 +142,6 @@ void fire_ramp_colour_row_AVX2(const int32_t* in, int32_t n, const int32_t* tabl
         _mm256_storeu_si256(out + 2, _mm256_unpacklo_epi16(bg1, ra1));
         _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(bg1, ra1));
     }
-    fire_ramp_colour_row_C(in + x, n - x, table, colours + x);
+    fire_ramp_color_row_C(in + x, n - x, table, colours + x);
 }
 #endif

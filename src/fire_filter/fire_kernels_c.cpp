@@ -22,7 +22,7 @@ int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32
 #else
 #define FBDEMO_SCALAR_LOOP
 #endif
-FBDEMO_SCALAR_LOOP void fire_colour_row_C(const int32_t* in, int32_t n, const int32_t* table,
+FBDEMO_SCALAR_LOOP void fire_color_row_C(const int32_t* in, int32_t n, const int32_t* table,
                                           int32_t* colours) {
     int32_t x = 0;
     for (; x + 4 <= n; x += 4) {
@@ -42,10 +42,10 @@ FBDEMO_SCALAR_LOOP void fire_colour_row_C(const int32_t* in, int32_t n, const in
 
 // The ramp's colours one by one (the table holds the same words: the reference looks them
 // up, this works them out, and the tests hold the two equal).
-void fire_ramp_colour_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours) {
+void fire_ramp_color_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours) {
     const uint32_t top = static_cast<uint32_t>(table[0]) & 0xFF000000u;
     for (int32_t x = 0; x < n; x++) {
-        colours[x] = fire_ramp_colour(static_cast<uint32_t>(in[x]) & 0xFF, top);
+        colours[x] = fire_ramp_color(static_cast<uint32_t>(in[x]) & 0xFF, top);
     }
 }
 

@@ -11,39 +11,61 @@
 
 namespace {
 
-constexpr gfx_kernels plain = {
-    gfx_isa::none,           gfx_fill_row_C,       gfx_set_alpha_row_C,     gfx_fade_row_C,
-    gfx_alfa_line_C,         gfx_alfa_line_neon_C, gfx_stretch_plan_init_C, gfx_stretch_row_C,
-    gfx_stretch_row_keyed_C, gfx_plot_points_C,    gfx_plot_points_inside_C};
+constexpr gfx_kernels PLAIN_KERNELS = {
+    .isa = gfx_isa::none,
+    .fill_row = gfx_fill_row_C,
+    .set_alpha_row = gfx_set_alpha_row_C,
+    .fade_row = gfx_fade_row_C,
+    .blend_row = gfx_alfa_line_C,
+    .blend_groups = gfx_alfa_line_neon_C,
+    .stretch_plan_init = gfx_stretch_plan_init_C,
+    .stretch_row = gfx_stretch_row_C,
+    .stretch_row_keyed = gfx_stretch_row_keyed_C,
+    .plot_points = gfx_plot_points_C,
+    .plot_points_inside = gfx_plot_points_inside_C,
+};
 #if defined(FBDEMO_X86)
 // SSE2 has no permutation across words for the stretch, which stays plain.
-constexpr gfx_kernels sse2 = {
-    gfx_isa::sse2,           gfx_fill_row_SSE2,    gfx_set_alpha_row_SSE2,     gfx_fade_row_SSE2,
-    gfx_alfa_line_SSE2,      gfx_alfa_line_neon_C, gfx_stretch_plan_init_C,    gfx_stretch_row_C,
-    gfx_stretch_row_keyed_C, gfx_plot_points_SSE2, gfx_plot_points_inside_SSE2};
-constexpr gfx_kernels avx2 = {gfx_isa::avx2,
-                              gfx_fill_row_SSE2,
-                              gfx_set_alpha_row_SSE2,
-                              gfx_fade_row_SSE2,
-                              gfx_alfa_line_AVX2,
-                              gfx_alfa_line_neon_C,
-                              gfx_stretch_plan_init_AVX2,
-                              gfx_stretch_row_AVX2,
-                              gfx_stretch_row_keyed_AVX2,
-                              gfx_plot_points_SSE2,
-                              gfx_plot_points_inside_SSE2};
+constexpr gfx_kernels SSE2_KERNELS = {
+    .isa = gfx_isa::sse2,
+    .fill_row = gfx_fill_row_SSE2,
+    .set_alpha_row = gfx_set_alpha_row_SSE2,
+    .fade_row = gfx_fade_row_SSE2,
+    .blend_row = gfx_blend_row_SSE2,
+    .blend_groups = gfx_alfa_line_neon_C,
+    .stretch_plan_init = gfx_stretch_plan_init_C,
+    .stretch_row = gfx_stretch_row_C,
+    .stretch_row_keyed = gfx_stretch_row_keyed_C,
+    .plot_points = gfx_plot_points_SSE2,
+    .plot_points_inside = gfx_plot_points_inside_SSE2,
+};
+constexpr gfx_kernels AVX2_KERNELS = {
+    .isa = gfx_isa::avx2,
+    .fill_row = gfx_fill_row_SSE2,
+    .set_alpha_row = gfx_set_alpha_row_SSE2,
+    .fade_row = gfx_fade_row_SSE2,
+    .blend_row = gfx_blend_row_AVX2,
+    .blend_groups = gfx_alfa_line_neon_C,
+    .stretch_plan_init = gfx_stretch_plan_init_AVX2,
+    .stretch_row = gfx_stretch_row_AVX2,
+    .stretch_row_keyed = gfx_stretch_row_keyed_AVX2,
+    .plot_points = gfx_plot_points_SSE2,
+    .plot_points_inside = gfx_plot_points_inside_SSE2,
+};
 #elif defined(FBDEMO_NEON)
-constexpr gfx_kernels neon = {gfx_isa::neon,
-                              gfx_fill_row_NEON,
-                              gfx_set_alpha_row_NEON,
-                              gfx_fade_row_NEON,
-                              gfx_alfa_line_NEON,
-                              gfx_alfa_line_neon_NEON,
-                              gfx_stretch_plan_init_NEON,
-                              gfx_stretch_row_NEON,
-                              gfx_stretch_row_keyed_NEON,
-                              gfx_plot_points_NEON,
-                              gfx_plot_points_inside_NEON};
+constexpr gfx_kernels NEON_KERNELS = {
+    .isa = gfx_isa::neon,
+    .fill_row = gfx_fill_row_NEON,
+    .set_alpha_row = gfx_set_alpha_row_NEON,
+    .fade_row = gfx_fade_row_NEON,
+    .blend_row = gfx_blend_row_NEON,
+    .blend_groups = gfx_blend_groups_NEON,
+    .stretch_plan_init = gfx_stretch_plan_init_NEON,
+    .stretch_row = gfx_stretch_row_NEON,
+    .stretch_row_keyed = gfx_stretch_row_keyed_NEON,
+    .plot_points = gfx_plot_points_NEON,
+    .plot_points_inside = gfx_plot_points_inside_NEON,
+};
 #endif
 
 }  // namespace
@@ -51,15 +73,15 @@ constexpr gfx_kernels neon = {gfx_isa::neon,
 const gfx_kernels* gfx_kernels_for(gfx_isa isa) {
     switch (isa) {
         case gfx_isa::none:
-            return &plain;
+            return &PLAIN_KERNELS;
 #if defined(FBDEMO_X86)
         case gfx_isa::sse2:
-            return &sse2;
+            return &SSE2_KERNELS;
         case gfx_isa::avx2:
-            return &avx2;
+            return &AVX2_KERNELS;
 #elif defined(FBDEMO_NEON)
         case gfx_isa::neon:
-            return &neon;
+            return &NEON_KERNELS;
 #endif
         default:
             return nullptr;
@@ -105,10 +127,10 @@ void gfx_bitmap_copy_with_alpha(bitmap* src, bitmap* dst) {
 
 void gfx_alfa_line(int32_t* src_line, int32_t width, int32_t* dst_line) {
     const gfx_kernels* k = gfx_kernel_table().chosen;
-    (k != nullptr ? k->alfa_line : gfx_alfa_line_C)(src_line, width, dst_line);
+    (k != nullptr ? k->blend_row : gfx_alfa_line_C)(src_line, width, dst_line);
 }
 
 void gfx_alfa_line_neon(int32_t* src_line, int32_t width, int32_t* dst_line) {
     const gfx_kernels* k = gfx_kernel_table().chosen;
-    (k != nullptr ? k->alfa_line_neon : gfx_alfa_line_neon_C)(src_line, width, dst_line);
+    (k != nullptr ? k->blend_groups : gfx_alfa_line_neon_C)(src_line, width, dst_line);
 }

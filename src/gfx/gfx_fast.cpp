@@ -58,7 +58,7 @@ void gfx_bitmap_copy_with_alpha_FAST(const gfx_kernels* k, bitmap* src, bitmap* 
     const rect s = rect_of(src);
     const rect d = rect_of(dst);
     for (int32_t y = 0; y < d.h; y++) {
-        k->alfa_line(s.p + y * s.stride, d.w, d.p + y * d.stride);
+        k->blend_row(s.p + y * s.stride, d.w, d.p + y * d.stride);
     }
 }
 

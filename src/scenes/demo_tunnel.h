@@ -63,11 +63,12 @@ void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_t
 void Tunnel_Draw_Frame(bitmap* Frame_bitmap, tunnel_trail* trail, const tunnel_rings* r);
 
 // One ring of 200 points (Effect_Ring of demo.h): the plain reference, and the fast one,
-// which plots the same points in the same order.
+// which plots the same points in the same order. The fast ring is plain C++ that needs no
+// kernel of `k`; it takes the set like every fast variant, so that its table passes it on.
 void Effect_Ring_C(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
                    int32_t colorwithalpha);
-void Effect_Ring_FAST(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
-                      int32_t colorwithalpha);
+void Effect_Ring_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, int32_t cx, int32_t cy,
+                      int32_t dia, int32_t colorwithalpha);
 
 // After frame `loops` was presented: every ring moves one place down the list and grows by 20
 // (the oldest falls off), and a new ring is started in entry 0 on the ellipse around (cx, cy).

@@ -58,8 +58,8 @@ void plot_ring(int32_t* pixels, intptr_t stride, int32_t w, int32_t h, int32_t c
 
 }  // namespace
 
-void Effect_Ring_FAST(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
-                      int32_t colorwithalpha) {
+void Effect_Ring_FAST(const gfx_kernels* /*k*/, bitmap* Frame_bitmap, int32_t cx, int32_t cy,
+                      int32_t dia, int32_t colorwithalpha) {
     if (!fits_32_bits(cx, cy, dia)) {
         Effect_Ring_C(Frame_bitmap, cx, cy, dia, colorwithalpha);
         return;
@@ -146,7 +146,7 @@ void Tunnel_Draw_Frame_FAST(const gfx_kernels* k, bitmap* Frame_bitmap, tunnel_t
             continue;
         }
         if (!recordable(cx, cy, dia) || trail->room - trail->count < points) {
-            Effect_Ring_FAST(Frame_bitmap, cx, cy, dia, r->col_buffer[i]);
+            Effect_Ring_FAST(k, Frame_bitmap, cx, cy, dia, r->col_buffer[i]);
             trail->known = false;
         } else if (!ring_misses_frame(trail, w, h, cx, cy, dia)) {
             uintptr_t* const at = trail->at + trail->count;

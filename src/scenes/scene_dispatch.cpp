@@ -26,8 +26,8 @@ const scene_table& table() {
 
 void Effect_Ring(bitmap* Frame_bitmap, int32_t cx, int32_t cy, int32_t dia,
                  int32_t colorwithalpha) {
-    if (table().kernels != nullptr) {
-        Effect_Ring_FAST(Frame_bitmap, cx, cy, dia, colorwithalpha);
+    if (const gfx_kernels* k = table().kernels) {
+        Effect_Ring_FAST(k, Frame_bitmap, cx, cy, dia, colorwithalpha);
     } else {
         Effect_Ring_C(Frame_bitmap, cx, cy, dia, colorwithalpha);
     }

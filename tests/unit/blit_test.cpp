@@ -278,7 +278,7 @@ void through_dispatch(const int32_t* src, int32_t width, int32_t* dst) {
 std::vector<Variant> vector_blend_variants() {
     std::vector<Variant> v = {{"dispatch", through_dispatch}};
     for (const gfx_kernels* k : gfx_kernel_table().sets()) {
-        v.push_back({gfx_isa_name(k->isa), k->alfa_line_neon});
+        v.push_back({gfx_isa_name(k->isa), k->blend_groups});
     }
     return v;
 }

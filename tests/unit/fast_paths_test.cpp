@@ -104,7 +104,7 @@ TEST(FastPaths, RowBlendMatchesThePlainBlendForEveryAlpha) {
             for (const auto* s : {&src, &mixed}) {
                 std::vector<int32_t> plain = dst, fast = dst;
                 gfx_alfa_line_C(s->data() + 1, w, plain.data() + 1);
-                k->alfa_line(s->data() + 1, w, fast.data() + 1);
+                k->blend_row(s->data() + 1, w, fast.data() + 1);
                 ASSERT_EQ(plain, fast) << "alpha " << alpha << ", width " << w;
             }
         }
@@ -316,12 +316,15 @@ TEST(FastPaths, RingMatchesThePlainRing) {
     // 32-bit shortcut.
     const Case cases[] = {{40, 30, 400},  {5, 60, 3380},    {-200, 10, 900},   {30, 20, 0},
                           {30, 20, -640}, {79, 0, 1 << 20}, {1 << 30, 5, 100}, {20, 10, 77}};
-    for (const Case& c : cases) {
-        Canvas a = random_canvas(80, 61, any_pixel);
-        Canvas b = a;
-        Effect_Ring_C(&a.view, c.cx, c.cy, c.dia, static_cast<int32_t>(0xFF0000C0u));
-        Effect_Ring_FAST(&b.view, c.cx, c.cy, c.dia, static_cast<int32_t>(0xFF0000C0u));
-        ASSERT_EQ(a.words(), b.words()) << c.cx << "," << c.cy << " dia " << c.dia;
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        for (const Case& c : cases) {
+            Canvas a = random_canvas(80, 61, any_pixel);
+            Canvas b = a;
+            Effect_Ring_C(&a.view, c.cx, c.cy, c.dia, static_cast<int32_t>(0xFF0000C0u));
+            Effect_Ring_FAST(k, &b.view, c.cx, c.cy, c.dia, static_cast<int32_t>(0xFF0000C0u));
+            ASSERT_EQ(a.words(), b.words())
+                << gfx_isa_name(k->isa) << " " << c.cx << "," << c.cy << " dia " << c.dia;
+        }
     }
 }
 

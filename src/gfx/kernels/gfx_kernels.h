@@ -59,10 +59,11 @@ struct gfx_kernels {
     void (*fade_row)(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
     // The row blend: out = (a * s + (255 - a) * d) >> 8 per colour channel, opaque; a = 255
     // copies s, a = 0 keeps d.
-    void (*alfa_line)(const int32_t* src, int32_t n, int32_t* dst);
-    // The vector family's row blend: whole groups of 8 words, no shortcuts, the destination's
-    // alpha kept, the last n % 8 words untouched.
-    void (*alfa_line_neon)(const int32_t* src, int32_t n, int32_t* dst);
+    // (gfx_alfa_line; the plain set's entry is its reference gfx_alfa_line_C.)
+    void (*blend_row)(const int32_t* src, int32_t n, int32_t* dst);
+    // The same blend in whole groups of 8 words, no shortcuts, the destination's alpha kept,
+    // the last n % 8 words untouched (gfx_alfa_line_neon; plain: gfx_alfa_line_neon_C).
+    void (*blend_groups)(const int32_t* src, int32_t n, int32_t* dst);
     // The stretch above: its plan (dst_row is the first destination row; only its address is
     // used, for the alignment), a row, and a row keyed on alpha, which stores only samples
     // whose alpha byte is 0xFF and answers whether every sample was, so that the whole row
@@ -108,13 +109,15 @@ void gfx_fade_row_C(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
 void gfx_fade_row_SSE2(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
 void gfx_fade_row_NEON(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
 
+// The row blends: the references of gfx_alfa_line and gfx_alfa_line_neon are the plain
+// entries; the other sets have kernels of their own.
 void gfx_alfa_line_C(const int32_t* src_line, int32_t width, int32_t* dst_line);
-void gfx_alfa_line_SSE2(const int32_t* src, int32_t n, int32_t* dst);
-void gfx_alfa_line_AVX2(const int32_t* src, int32_t n, int32_t* dst);
-void gfx_alfa_line_NEON(const int32_t* src, int32_t n, int32_t* dst);
+void gfx_blend_row_SSE2(const int32_t* src, int32_t n, int32_t* dst);
+void gfx_blend_row_AVX2(const int32_t* src, int32_t n, int32_t* dst);
+void gfx_blend_row_NEON(const int32_t* src, int32_t n, int32_t* dst);
 
 void gfx_alfa_line_neon_C(const int32_t* src_line, int32_t width, int32_t* dst_line);
-void gfx_alfa_line_neon_NEON(const int32_t* src_line, int32_t width, int32_t* dst_line);
+void gfx_blend_groups_NEON(const int32_t* src_line, int32_t width, int32_t* dst_line);
 
 // The plain plan has no groups: every word is stretched plainly. The vector plans start from
 // gfx_stretch_plan_groups_C, which finds the groups and their first source words, and fill

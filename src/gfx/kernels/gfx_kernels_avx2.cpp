@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Eight pixels at a time, as the SSE2 blend does four; the stores aligned.
-void gfx_alfa_line_AVX2(const int32_t* src, int32_t n, int32_t* dst) {
+void gfx_blend_row_AVX2(const int32_t* src, int32_t n, int32_t* dst) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c255 = _mm256_set1_epi16(255);
     const __m256i full = _mm256_set1_epi32(255);

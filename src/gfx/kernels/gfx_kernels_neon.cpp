@@ -65,7 +65,7 @@ void gfx_fade_row_NEON(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
 
 // Eight pixels at a time, de-interleaved into byte planes: the blend of each colour plane in
 // 16-bit lanes, then the shortcuts per pixel (a = 255: the source, a = 0: the destination).
-void gfx_alfa_line_NEON(const int32_t* src, int32_t n, int32_t* dst) {
+void gfx_blend_row_NEON(const int32_t* src, int32_t n, int32_t* dst) {
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const uint8x8x4_t s = vld4_u8(reinterpret_cast<const uint8_t*>(src + i));
@@ -94,7 +94,7 @@ void gfx_alfa_line_NEON(const int32_t* src, int32_t n, int32_t* dst) {
 // For each colour lane: out = (s * a + d * (255 - a)) >> 8, widened to 16 bits for the sum
 // (at most 65025) and narrowed back. The destination's alpha lanes are kept; there are no
 // shortcuts for alpha 0 or 255, and the last width % 8 pixels are left alone.
-void gfx_alfa_line_neon_NEON(const int32_t* src_line, int32_t width, int32_t* dst_line) {
+void gfx_blend_groups_NEON(const int32_t* src_line, int32_t width, int32_t* dst_line) {
     const int32_t n = width / 8;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(src_line);
     uint8_t* d = reinterpret_cast<uint8_t*>(dst_line);

@@ -87,7 +87,7 @@ inline __m128i blend4(__m128i s, __m128i d) {
 
 }  // namespace
 
-void gfx_alfa_line_SSE2(const int32_t* src, int32_t n, int32_t* dst) {
+void gfx_blend_row_SSE2(const int32_t* src, int32_t n, int32_t* dst) {
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
