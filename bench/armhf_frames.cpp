@@ -35,10 +35,10 @@ int main(int argc, char** argv) {
     FILE* sink = std::fopen("/dev/null", "wb");
     bitmap* frame = gfx_create_buffer(W, H);
     bitmap* fire = gfx_create_buffer(480, 125);
-    int32_t* colours = Fire_Effect_Generate_ColTable(255);
+    int32_t* colors = Fire_Effect_Generate_ColTable(255);
     bitmap* tiles = gfx_load_bitmap("Tiles_1.bmp", 255, COLORKEY);
     bitmap* picture = gfx_load_bitmap("Welcome.bmp", 255, COLORKEY_NOT_IN_USE);
-    if (sink == nullptr || frame == nullptr || fire == nullptr || colours == nullptr ||
+    if (sink == nullptr || frame == nullptr || fire == nullptr || colors == nullptr ||
         tiles == nullptr || picture == nullptr) {
         std::fputs("armhf_frames: set-up failed (run it beside Tiles_1.bmp and Welcome.bmp)\n",
                    stderr);
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
             std::memset(frame->pBitmap, 0, static_cast<size_t>(W) * static_cast<size_t>(H) * 4);
         } else if (burning) {
             Fire_Effect_Math(fire, scene == "burnout" ? 0 : 1);
-            Fire_Effect_Draw(frame, cut, colours);
+            Fire_Effect_Draw(frame, cut, colors);
             if (scene == "balls") {
                 fbbench::draw_balls(frame, tiles, 650, 650);
             }
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     gfx_free_bitmap(cut);
     gfx_free_bitmap(picture);
     gfx_free_bitmap(tiles);
-    std::free(colours);
+    std::free(colors);
     gfx_free_bitmap(fire);
     gfx_free_bitmap(frame);
     std::fclose(sink);

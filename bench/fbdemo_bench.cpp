@@ -51,16 +51,16 @@ Size frame_size() {
     return {w, h};
 }
 
-const Size frame_dims = frame_size();
-const int32_t W = frame_dims.w;
-const int32_t H = frame_dims.h;
+const Size FRAME_DIMS = frame_size();
+const int32_t W = FRAME_DIMS.w;
+const int32_t H = FRAME_DIMS.h;
 const size_t FRAME_BYTES = static_cast<size_t>(W) * static_cast<size_t>(H) * 4;
 
 // ---------------------------------------------------------------------------------------------
 // Sinks
 
 enum Sink { DEV_NULL = 0, REGULAR_FILE = 1 };
-const char* const sink_names[] = {"null", "file"};
+const char* const SINK_NAMES[] = {"null", "file"};
 
 std::string regular_file_path() {
     const char* dir = std::getenv("FBDEMO_BENCH_DIR");
@@ -474,7 +474,7 @@ BENCHMARK(Pixman_fill_frame)->Arg(DEV_NULL);
 // ---------------------------------------------------------------------------------------------
 // The summary: every result as a ratio to the floor of its sink, and to its peer.
 
-const std::map<std::string, std::string> peers = {
+const std::map<std::string, std::string> PEERS = {
     {"Op_alfa_line_frame_alpha128", "Pixman_over_const_alpha128"},
     {"Op_copy_with_alpha_frame_alpha128", "Pixman_over_const_alpha128"},
     {"Op_copy_scaling_with_key_800x600_to_frame", "Pixman_src_nearest_800x600_to_frame"},
@@ -483,7 +483,7 @@ const std::map<std::string, std::string> peers = {
 };
 
 // The order of the table: the floor, the scenes, our operations, pixman's.
-const char* const table_order[] = {
+const char* const TABLE_ORDER[] = {
     "Floor",
     "Scene_fire",
     "Scene_fire_balls_650",
@@ -506,9 +506,9 @@ const char* const table_order[] = {
 };
 
 size_t order_of(const std::string& name) {
-    const size_t n = sizeof table_order / sizeof table_order[0];
+    const size_t n = sizeof TABLE_ORDER / sizeof TABLE_ORDER[0];
     for (size_t i = 0; i < n; i++) {
-        if (name == table_order[i]) {
+        if (name == TABLE_ORDER[i]) {
             return i;
         }
     }
@@ -545,7 +545,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        // Shuffled runs arrive in any order: the table follows table_order.
+        // Shuffled runs arrive in any order: the table follows TABLE_ORDER.
         std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) {
             return std::pair(order_of(a.name), a.sink) < std::pair(order_of(b.name), b.sink);
         });
@@ -563,7 +563,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     "x F", "x F of runs", "x peer");
         for (const Row& r : rows_) {
             const double m = median(r.ns);
-            std::printf("%-44s %-5s %10.3f", r.name.c_str(), sink_names[r.sink], m / 1e6);
+            std::printf("%-44s %-5s %10.3f", r.name.c_str(), SINK_NAMES[r.sink], m / 1e6);
             if (!r.ratios.empty()) {
                 const auto [lo, hi] = std::minmax_element(r.ratios.begin(), r.ratios.end());
                 char range[40];
@@ -578,8 +578,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             } else {
                 std::printf(" %8s %15s", "-", "-");
             }
-            const auto peer = peers.find(r.name);
-            if (peer != peers.end() && by_name.count(peer->second) != 0 &&
+            const auto peer = PEERS.find(r.name);
+            if (peer != PEERS.end() && by_name.count(peer->second) != 0 &&
                 by_name[peer->second] > 0) {
                 std::printf(" %9.3f", m / by_name[peer->second]);
             }

@@ -28,12 +28,12 @@ struct Tunnel {
     int32_t loops = 0;
     int32_t cx, cy;
     Tunnel(bitmap* Frame_bitmap) : cx(Frame_bitmap->width / 2), cy(Frame_bitmap->height / 2) {
-        tunnel_trail_open(&trail, Frame_bitmap);
+        Tunnel_Trail_Open(&trail, Frame_bitmap);
         for (; loops < 300; loops++) {
             Tunnel_Age_Rings(&r, loops, cx, cy);
         }
     }
-    ~Tunnel() { tunnel_trail_close(&trail); }
+    ~Tunnel() { Tunnel_Trail_Close(&trail); }
     Tunnel(const Tunnel&) = delete;
     Tunnel& operator=(const Tunnel&) = delete;
     void draw(bitmap* Frame_bitmap) { Tunnel_Draw_Frame(Frame_bitmap, &trail, &r); }

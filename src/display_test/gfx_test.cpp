@@ -45,13 +45,13 @@ constexpr int32_t Screen_wide = 1680;
 constexpr int32_t Screen_height = 1050;
 constexpr int32_t Fire_sx = 840;
 constexpr int32_t Fire_sy = 1050;
-constexpr int32_t Fire_rows = 262;  // rows of the fire field that burn
+constexpr int32_t FIRE_ROWS = 262;  // rows of the fire field that burn
 constexpr int32_t Buffer_Pos = 786 * Screen_wide;
 static_assert(Buffer_Pos == 1320480);
-static_assert(786 + Fire_rows <= Screen_height && Fire_rows <= Fire_sy);
+static_assert(786 + FIRE_ROWS <= Screen_height && FIRE_ROWS <= Fire_sy);
 
-constexpr size_t Screen_words = static_cast<size_t>(Screen_wide) * Screen_height;
-constexpr size_t Raw_words = static_cast<size_t>(Fire_sx) * Fire_sy;
+constexpr size_t SCREEN_WORDS = static_cast<size_t>(Screen_wide) * Screen_height;
+constexpr size_t RAW_WORDS = static_cast<size_t>(Fire_sx) * Fire_sy;
 }  // namespace harness
 
 namespace {
@@ -145,7 +145,7 @@ int gfx_test_main(int args, char** arg) {
     std::puts("Testi");
     std::printf("Size of int = %i\n", static_cast<int>(sizeof(int32_t)));
 
-    auto* buffer = static_cast<int32_t*>(std::malloc(Screen_words * sizeof(int32_t)));
+    auto* buffer = static_cast<int32_t*>(std::malloc(SCREEN_WORDS * sizeof(int32_t)));
     if (buffer == nullptr) {
         std::puts("Can't alloc buffer");
         return 1;
@@ -164,7 +164,7 @@ int gfx_test_main(int args, char** arg) {
     std::puts("Open diplay /dev/fb0: Coplete");
 
     bitmap screen = record_over(buffer, Screen_wide, Screen_height, Screen_wide);
-    bitmap fire_area = record_over(buffer + Buffer_Pos, Screen_wide, Fire_rows, Screen_wide);
+    bitmap fire_area = record_over(buffer + Buffer_Pos, Screen_wide, FIRE_ROWS, Screen_wide);
     bitmap fire_field{};
 
     std::clock_t time_a = gfx_test_clock();
@@ -195,17 +195,17 @@ int gfx_test_main(int args, char** arg) {
                     status = 1;
                     break;
                 }
-                Raw_buffer = static_cast<int32_t*>(std::malloc(Raw_words * sizeof(int32_t)));
+                Raw_buffer = static_cast<int32_t*>(std::malloc(RAW_WORDS * sizeof(int32_t)));
                 if (Raw_buffer == nullptr) {
                     std::puts("\nCan't alloc raw buffer");
                     status = 1;
                     break;
                 }
                 std::printf("Raw buffer %p", static_cast<void*>(Raw_buffer));
-                for (size_t i = 0; i < Raw_words; i++) {
+                for (size_t i = 0; i < RAW_WORDS; i++) {
                     Raw_buffer[i] = 255;
                 }
-                fire_field = record_over(Raw_buffer, Fire_sx, Fire_rows, Fire_sx);
+                fire_field = record_over(Raw_buffer, Fire_sx, FIRE_ROWS, Fire_sx);
                 break;
             case 3:
                 time_a = gfx_test_clock();

@@ -104,7 +104,7 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
     // Only the fire columns that the display samples are coloured: 0 .. (DW - 1) * dx / 1024.
     const auto shown = static_cast<int32_t>(
         ((static_cast<uint64_t>(DW - 1) * static_cast<uint32_t>(dx)) >> 10) + 1);
-    int32_t colours[GFX_MOST_ROW_WORDS];
+    int32_t colors[GFX_MOST_ROW_WORDS];
     gfx_stretch_plan plan;
     k->gfx->stretch_plan_init(&plan, shown, DW, dx, pixels);
     const bool ramp = fire_table_is_ramp(ColorBuff);
@@ -127,7 +127,7 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
         }
         return 1;
     }
-    const auto colour_row = ramp ? k->ramp_color_row : k->color_row;
+    const auto color_row = ramp ? k->ramp_color_row : k->color_row;
     const auto stretch_row = k->gfx->stretch_row;
     int32_t drawn_fire_row = -1;
     for (int32_t y = DH - 1; y >= 0; y--) {
@@ -139,10 +139,10 @@ int32_t Fire_Effect_Draw_FAST(const fire_kernels* k, bitmap* Display, bitmap* Fi
         }
         const int32_t* in = FireBuff->pBitmap + fire_row * FS;
         if (dx == 1024) {
-            colour_row(in, DW, ColorBuff, out);  // one cell per word: the stretch is a copy
+            color_row(in, DW, ColorBuff, out);  // one cell per word: the stretch is a copy
         } else {
-            colour_row(in, shown, ColorBuff, colours);
-            stretch_row(&plan, colours, out);
+            color_row(in, shown, ColorBuff, colors);
+            stretch_row(&plan, colors, out);
         }
         drawn_fire_row = fire_row;
     }

@@ -51,9 +51,9 @@ struct fire_kernels {
     int32_t (*step_row_bytes)(int32_t* row, const int32_t* below, const uint16_t* row16,
                               const uint16_t* below16, int32_t x_end, int32_t* old_left);
     // colours[x] = table[in[x] & 0xFF] for x = 0 .. n - 1.
-    void (*color_row)(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+    void (*color_row)(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors);
     // The same for a table that fire_table_is_ramp accepts, its colours worked out.
-    void (*ramp_color_row)(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+    void (*ramp_color_row)(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors);
     // For such a table: `rows` display rows, `stride` words apart from `out` on, that all
     // show the fire row `cells`, stretched as `plan` says (its groups enlarge: plan->groups >
     // 0). Null in a set without it: the draw then colours, stretches and copies the rows.
@@ -63,9 +63,9 @@ struct fire_kernels {
 
 // The plain kernels (fire_kernels_c.cpp): every cell one by one.
 int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
-void fire_color_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+void fire_color_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors);
 uint32_t fire_look_at_row_C(const int32_t* words, int32_t n, uint16_t* packed);
-void fire_ramp_color_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+void fire_ramp_color_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors);
 
 #if defined(FBDEMO_X86)
 // Four cells at a time (fire_kernels_sse2.cpp); eight at a time, then four
@@ -77,7 +77,7 @@ uint32_t fire_look_at_row_AVX2(const int32_t* words, int32_t n, uint16_t* packed
 int32_t fire_step_row_bytes_AVX2(int32_t* row, const int32_t* below, const uint16_t* row16,
                                  const uint16_t* below16, int32_t x_end, int32_t* old_left);
 // Thirty-two colours at a time (fire_kernels_avx2.cpp).
-void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours);
+void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors);
 #elif defined(FBDEMO_NEON)
 // Sixteen cells at a time, then four (fire_kernels_neon.cpp); the display rows sixteen words at
 // a time.

@@ -111,8 +111,7 @@ int32_t fire_step_row_bytes_AVX2(int32_t* row, const int32_t* below, const uint1
 // fire's ramp, and the four bytes of each word interleaved. The packs and unpacks work within
 // each 128-bit half: the packs leave the cells' bytes in the order the comments show, and the
 // unpacks put each store's words back in order.
-void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table,
-                               int32_t* colours) {
+void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors) {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i full = _mm256_set1_epi8(static_cast<char>(0xFF));
     const __m256i k85 = _mm256_set1_epi8(85), k170 = _mm256_set1_epi8(static_cast<char>(170));
@@ -136,12 +135,12 @@ void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table
         const __m256i bg0 = _mm256_unpacklo_epi8(b, g), bg1 = _mm256_unpackhi_epi8(b, g);
         const __m256i ra0 = _mm256_unpacklo_epi8(r, alpha), ra1 = _mm256_unpackhi_epi8(r, alpha);
         // Words: (0..3 | 4..7), (8..11 | 12..15), (16..19 | 20..23), (24..27 | 28..31).
-        auto* out = reinterpret_cast<__m256i*>(colours + x);
+        auto* out = reinterpret_cast<__m256i*>(colors + x);
         _mm256_storeu_si256(out, _mm256_unpacklo_epi16(bg0, ra0));
         _mm256_storeu_si256(out + 1, _mm256_unpackhi_epi16(bg0, ra0));
         _mm256_storeu_si256(out + 2, _mm256_unpacklo_epi16(bg1, ra1));
         _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(bg1, ra1));
     }
-    fire_ramp_color_row_C(in + x, n - x, table, colours + x);
+    fire_ramp_color_row_C(in + x, n - x, table, colors + x);
 }
 #endif

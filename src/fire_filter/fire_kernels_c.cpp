@@ -23,29 +23,29 @@ int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32
 #define FBDEMO_SCALAR_LOOP
 #endif
 FBDEMO_SCALAR_LOOP void fire_color_row_C(const int32_t* in, int32_t n, const int32_t* table,
-                                          int32_t* colours) {
+                                         int32_t* colors) {
     int32_t x = 0;
     for (; x + 4 <= n; x += 4) {
         const int32_t a = table[in[x] & 0xFF];
         const int32_t b = table[in[x + 1] & 0xFF];
         const int32_t c = table[in[x + 2] & 0xFF];
         const int32_t d = table[in[x + 3] & 0xFF];
-        colours[x] = a;
-        colours[x + 1] = b;
-        colours[x + 2] = c;
-        colours[x + 3] = d;
+        colors[x] = a;
+        colors[x + 1] = b;
+        colors[x + 2] = c;
+        colors[x + 3] = d;
     }
     for (; x < n; x++) {
-        colours[x] = table[in[x] & 0xFF];
+        colors[x] = table[in[x] & 0xFF];
     }
 }
 
 // The ramp's colours one by one (the table holds the same words: the reference looks them
 // up, this works them out, and the tests hold the two equal).
-void fire_ramp_color_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colours) {
+void fire_ramp_color_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors) {
     const uint32_t top = static_cast<uint32_t>(table[0]) & 0xFF000000u;
     for (int32_t x = 0; x < n; x++) {
-        colours[x] = fire_ramp_color(static_cast<uint32_t>(in[x]) & 0xFF, top);
+        colors[x] = fire_ramp_color(static_cast<uint32_t>(in[x]) & 0xFF, top);
     }
 }
 

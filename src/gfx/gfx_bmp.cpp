@@ -48,8 +48,8 @@ namespace {
 
 // A header may promise at most this many bytes of pixel array beyond what its file could
 // hold eight times over: files that are cut short, even badly, still load up to this size.
-constexpr int64_t kPromiseFloor = int64_t{16} << 20;
-constexpr int64_t kPromiseFactor = 8;
+constexpr int64_t PROMISE_FLOOR = int64_t{16} << 20;
+constexpr int64_t PROMISE_FACTOR = 8;
 
 struct free_deleter {
     void operator()(void* p) const { std::free(p); }
@@ -172,7 +172,7 @@ bitmap* gfx_load_bitmap(const char* FileName, int32_t alpha, int32_t colorkey) {
     const int64_t promised =
         static_cast<int64_t>(height) * (static_cast<int64_t>(width) * 3 + padding);
     const int64_t held = bytes_after(file.get(), bmp.offset, reachable);
-    if (held >= 0 && promised > kPromiseFloor && promised > kPromiseFactor * held) {
+    if (held >= 0 && promised > PROMISE_FLOOR && promised > PROMISE_FACTOR * held) {
         std::puts("bmp size larger than the file");
         return nullptr;
     }
@@ -188,14 +188,14 @@ bitmap* gfx_load_bitmap(const char* FileName, int32_t alpha, int32_t colorkey) {
 
     const bool keyed = colorkey != COLORKEY_NOT_IN_USE;
     const uint32_t fixed_alpha = (static_cast<uint32_t>(alpha) & 0xFFu) << 24;
-    const auto to_word = [&](uint32_t colour) {
+    const auto to_word = [&](uint32_t color) {
         if (!keyed) {
-            return static_cast<int32_t>(colour | fixed_alpha);
+            return static_cast<int32_t>(color | fixed_alpha);
         }
-        if (static_cast<int32_t>(colour) == colorkey) {
-            return static_cast<int32_t>(colour);
+        if (static_cast<int32_t>(color) == colorkey) {
+            return static_cast<int32_t>(color);
         }
-        return static_cast<int32_t>(colour | 0xFF000000u);
+        return static_cast<int32_t>(color | 0xFF000000u);
     };
 
     // Rows lie bottom-up: file row r is picture row height - 1 - r. Each stored pixel is

@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr const char* kMeminfo = "/proc/meminfo";
-const char* meminfo_path = kMeminfo;
+constexpr const char* MEMINFO = "/proc/meminfo";
+const char* meminfo_path = MEMINFO;
 
 }  // namespace
 
 void gfx_memory_read_meminfo_from(const char* path) {
-    meminfo_path = path != nullptr ? path : kMeminfo;
+    meminfo_path = path != nullptr ? path : MEMINFO;
 }
 
 std::optional<uint64_t> gfx_memory_available() {

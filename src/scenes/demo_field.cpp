@@ -35,7 +35,7 @@ void Effect_field(bitmap* Frame_bitmap, int32_t color_offs) {
     const int32_t screen_height = Frame_bitmap->height;
     const int32_t cent_x = screen_width / 2;
     const int32_t cent_y = screen_height - 1;
-    // Ray colours are pixel words: they wrap like words, so any colour_offs is safe.
+    // Ray colours are pixel words: they wrap like words, so any color_offs is safe.
     uint32_t color = static_cast<uint32_t>(color_offs) + 32u;
 
     for (int32_t a = 0; a < Sectors; a++) {

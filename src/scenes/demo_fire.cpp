@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int32_t kFireViewWidth = 480;
-constexpr int32_t kFireViewHeight = 120;
-constexpr int32_t kTileSize = 32;
-constexpr int32_t kBallWidth = 48;
+constexpr int32_t FIRE_VIEW_WIDTH = 480;
+constexpr int32_t FIRE_VIEW_HEIGHT = 120;
+constexpr int32_t TILE_SIZE = 32;
+constexpr int32_t BALL_WIDTH = 48;
 
 // The drawn part of the fire: its top-left 480 x 120 cells. The bottom rows, the fuel row
 // with its raw random values and the rows just above it, never reach the screen. A fire
@@ -24,8 +24,9 @@ bitmap* make_fire_view(bitmap* FireBuffer) {
     if (FireBuffer == nullptr) {
         return nullptr;
     }
-    return gfx_map_bitmap_from_buffer(FireBuffer, 0, 0, std::min(kFireViewWidth, FireBuffer->width),
-                                      std::min(kFireViewHeight, FireBuffer->height));
+    return gfx_map_bitmap_from_buffer(FireBuffer, 0, 0,
+                                      std::min(FIRE_VIEW_WIDTH, FireBuffer->width),
+                                      std::min(FIRE_VIEW_HEIGHT, FireBuffer->height));
 }
 
 // Draws one ball: the 32 x 32 tile at the top left of the tiles picture, scaled to 48 x
@@ -39,26 +40,26 @@ void draw_ball(bitmap* Tiles_bitmap, bitmap* Frame_bitmap, int32_t pos_x, int32_
                int32_t size_y) {
     const int32_t x0 = std::max(pos_x, 0);
     const int32_t y0 = std::max(pos_y, 0);
-    const int32_t x1 = std::min(pos_x + kBallWidth, Frame_bitmap->width);
+    const int32_t x1 = std::min(pos_x + BALL_WIDTH, Frame_bitmap->width);
     const int32_t y1 = std::min(pos_y + size_y, Frame_bitmap->height);
     if (x0 >= x1 || y0 >= y1) {
         return;
     }
-    const bool whole_tile = Tiles_bitmap->width >= kTileSize && Tiles_bitmap->height >= kTileSize;
+    const bool whole_tile = Tiles_bitmap->width >= TILE_SIZE && Tiles_bitmap->height >= TILE_SIZE;
     bitmap* Tile_1 =
-        gfx_map_bitmap_from_buffer(Tiles_bitmap, 0, 0, std::min(kTileSize, Tiles_bitmap->width),
-                                   std::min(kTileSize, Tiles_bitmap->height));
+        gfx_map_bitmap_from_buffer(Tiles_bitmap, 0, 0, std::min(TILE_SIZE, Tiles_bitmap->width),
+                                   std::min(TILE_SIZE, Tiles_bitmap->height));
     if (Tile_1 == nullptr) {
         return;
     }
     bitmap* dst_rect = gfx_map_bitmap_from_buffer(Frame_bitmap, x0, y0, x1 - x0, y1 - y0);
     if (dst_rect != nullptr) {
         const bool whole_ball =
-            x0 == pos_x && y0 == pos_y && x1 - x0 == kBallWidth && y1 - y0 == size_y;
+            x0 == pos_x && y0 == pos_y && x1 - x0 == BALL_WIDTH && y1 - y0 == size_y;
         if (whole_tile && whole_ball) {
             gfx_bitmap_copy_scaling_with_key(Tile_1, dst_rect);
         } else {
-            gfx_copy_scaling_with_key_window(Tile_1, kTileSize, kTileSize, dst_rect, kBallWidth,
+            gfx_copy_scaling_with_key_window(Tile_1, TILE_SIZE, TILE_SIZE, dst_rect, BALL_WIDTH,
                                              size_y, x0 - pos_x, y0 - pos_y);
         }
     }
@@ -134,7 +135,7 @@ void Ball_Effect_1(bitmap* Tiles_bitmap, bitmap* Frame_bitmap, int32_t n_cnt, in
     for (int32_t ball_cnt = 1; ball_cnt <= balls; ball_cnt++) {
         const int64_t pos_x = (int64_t{n_cnt} * ball_speed) / 1024 -
                               (int64_t{ball_cnt} * ball_spacing * ball_speed) / 1024;
-        if (pos_x + 64 >= screen_width || pos_x + kBallWidth <= 0) {
+        if (pos_x + 64 >= screen_width || pos_x + BALL_WIDTH <= 0) {
             continue;
         }
         const int64_t pos_a = (pos_x * 10240) / screen_width;

@@ -15,9 +15,9 @@ namespace {
 constexpr int32_t rings = TUNNEL_RINGS;
 constexpr int32_t points = TUNNEL_POINTS;
 constexpr int32_t angle_step = 0x100000 / points;  // 5242, a 20-bit angle (one turn = 0x100000)
-constexpr int32_t ring_start_dia = 400;
-constexpr int32_t ring_growth = 20;
-constexpr int32_t ring_color = static_cast<int32_t>(0xFF0000C0u);
+constexpr int32_t RING_START_DIA = 400;
+constexpr int32_t RING_GROWTH = 20;
+constexpr int32_t RING_COLOR = static_cast<int32_t>(0xFF0000C0u);
 
 struct free_deleter {
     void operator()(int32_t* p) const { std::free(p); }
@@ -78,7 +78,7 @@ int64_t whole_root(int64_t v) {
 }
 }  // namespace
 
-void tunnel_trail_open(tunnel_trail* trail, const bitmap* Frame_bitmap) {
+void Tunnel_Trail_Open(tunnel_trail* trail, const bitmap* Frame_bitmap) {
     *trail = tunnel_trail{};
     if (Frame_bitmap == nullptr || Frame_bitmap->original != 1 ||
         Frame_bitmap->pBitmap == nullptr || Frame_bitmap->width <= 0 || Frame_bitmap->height <= 0 ||
@@ -107,7 +107,7 @@ void tunnel_trail_open(tunnel_trail* trail, const bitmap* Frame_bitmap) {
     }
 }
 
-void tunnel_trail_close(tunnel_trail* trail) {
+void Tunnel_Trail_Close(tunnel_trail* trail) {
     std::free(trail->at);
     *trail = tunnel_trail{};
 }
@@ -120,7 +120,7 @@ void Tunnel_Age_Rings(tunnel_rings* r, int32_t loops, int32_t cx, int32_t cy) {
     for (int32_t i = rings - 2; i >= 0; i--) {
         r->x_buffer[i + 1] = r->x_buffer[i];
         r->y_buffer[i + 1] = r->y_buffer[i];
-        r->dia_buffer[i + 1] = r->dia_buffer[i] + ring_growth;
+        r->dia_buffer[i + 1] = r->dia_buffer[i] + RING_GROWTH;
         r->col_buffer[i + 1] = r->col_buffer[i];
     }
     const int32_t angle = ((loops % 50) * 1024) / 50;
@@ -129,8 +129,8 @@ void Tunnel_Age_Rings(tunnel_rings* r, int32_t loops, int32_t cx, int32_t cy) {
     const int32_t ycorr = sin_table[angle2];
     r->x_buffer[0] = cx + (xcorr * 450) / 4096;
     r->y_buffer[0] = cy + (ycorr * 100) / 4096;
-    r->dia_buffer[0] = ring_start_dia;
-    r->col_buffer[0] = ring_color;
+    r->dia_buffer[0] = RING_START_DIA;
+    r->col_buffer[0] = RING_COLOR;
 }
 
 // Each frame: clear, plot every ring of positive size (entry 0, the newest, first), present,
@@ -159,7 +159,7 @@ void Tunnel_Effect_1(bitmap* Frame_bitmap, FILE* Frame_Buffer, int32_t loop_cnt)
     tunnel_rings r{x_array.get(), y_array.get(), dia_array.get(), col_array.get()};
     tunnel_trail trail;
     if (loop_cnt > 0) {
-        tunnel_trail_open(&trail, Frame_bitmap);
+        Tunnel_Trail_Open(&trail, Frame_bitmap);
     }
 
     for (int32_t loops = 0; loops < loop_cnt; loops++) {
@@ -167,5 +167,5 @@ void Tunnel_Effect_1(bitmap* Frame_bitmap, FILE* Frame_Buffer, int32_t loop_cnt)
         gfx_update_frame(Frame_Buffer, Frame_bitmap);
         Tunnel_Age_Rings(&r, loops, cx, cy);
     }
-    tunnel_trail_close(&trail);
+    Tunnel_Trail_Close(&trail);
 }

@@ -47,8 +47,8 @@ struct tunnel_trail {
 // stays empty (every frame cleared whole) when the frame is a view or has a gap between its
 // rows, when a side is GFX_POINTS_LIMIT or longer, or when the heap refuses the 30,000
 // addresses.
-void tunnel_trail_open(tunnel_trail* trail, const bitmap* Frame_bitmap);
-void tunnel_trail_close(tunnel_trail* trail);
+void Tunnel_Trail_Open(tunnel_trail* trail, const bitmap* Frame_bitmap);
+void Tunnel_Trail_Close(tunnel_trail* trail);
 
 // One frame: the frame cleared to 0, then every ring of positive size plotted, entry 0 first.
 // The plain one clears the whole frame; the fast one, once the trail knows the frame, sets to

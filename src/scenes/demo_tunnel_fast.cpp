@@ -34,7 +34,7 @@ constexpr ring_indices make_ring_indices() {
     return r;
 }
 
-constexpr ring_indices indices = make_ring_indices();
+constexpr ring_indices RING_INDICES = make_ring_indices();
 
 // |dia| < 2^20 keeps dia * sin (|sin| <= 1023) inside 32 bits, and centres inside +-2^30 keep
 // every point inside 32 bits; anything else must take the plain ring.
@@ -47,8 +47,8 @@ bool fits_32_bits(int32_t cx, int32_t cy, int32_t dia) {
 void plot_ring(int32_t* pixels, intptr_t stride, int32_t w, int32_t h, int32_t cx, int32_t cy,
                int32_t dia, int32_t colorwithalpha) {
     for (int32_t i = 0; i < points; i++) {
-        const int32_t x = cx + (dia * sin_table[indices.cos_at[i]]) / 4096;
-        const int32_t y = cy - (dia * sin_table[indices.sin_at[i]]) / 4096;
+        const int32_t x = cx + (dia * sin_table[RING_INDICES.cos_at[i]]) / 4096;
+        const int32_t y = cy - (dia * sin_table[RING_INDICES.sin_at[i]]) / 4096;
         if (static_cast<uint32_t>(x) < static_cast<uint32_t>(w) &&
             static_cast<uint32_t>(y) < static_cast<uint32_t>(h)) {
             pixels[y * stride + x] = colorwithalpha;

@@ -21,9 +21,9 @@ namespace {
 bitmap* FireBuffer = nullptr;
 int32_t* ColorBuffer = nullptr;
 
-constexpr int32_t fire_width = 480;
-constexpr int32_t fire_height = 125;
-constexpr int pre_heating_steps = 140;
+constexpr int32_t FIRE_WIDTH = 480;
+constexpr int32_t FIRE_HEIGHT = 125;
+constexpr int PRE_HEATING_STEPS = 140;
 
 // A pause of whole seconds that a stray signal does not cut short.
 void pause_seconds(unsigned int seconds) {
@@ -83,7 +83,7 @@ bool Show_Sequence(bitmap* Frame_bitmap, FILE* Frame_Buffer, bitmap** Welcome_bi
         show_picture(Frame_Buffer, Frame_bitmap, *Welcome_bitmap);
     }
 
-    FireBuffer = gfx_create_buffer(fire_width, fire_height);
+    FireBuffer = gfx_create_buffer(FIRE_WIDTH, FIRE_HEIGHT);
     if (FireBuffer == nullptr) {
         std::puts("FireBuffer allocation [ " RED "FAILED" RESET " ]");
         return false;
@@ -97,7 +97,7 @@ bool Show_Sequence(bitmap* Frame_bitmap, FILE* Frame_Buffer, bitmap** Welcome_bi
     // A cold fire (every cell 255, drawn black), heated up without being shown, so that the
     // first fire frame is drawn from a fire of 141 steps.
     gfx_clear_buffer(FireBuffer, 255);
-    for (int i = 0; i < pre_heating_steps; i++) {
+    for (int i = 0; i < PRE_HEATING_STEPS; i++) {
         Fire_Effect_Math(FireBuffer, 1);
     }
     Fire_Effect_1(FireBuffer, ColorBuffer, Frame_bitmap, Frame_Buffer, 80, 1);

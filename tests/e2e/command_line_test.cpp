@@ -43,8 +43,8 @@ TEST_P(LoneArgument, EndsBeforeAnyDevice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, LoneArgument,
-    testing::Values(LoneArgumentCase{"-h", fbtest::kUsageLine, 0},
-                    LoneArgumentCase{"-help", fbtest::kUsageLine, 0}, LoneArgumentCase{"-x", "", 1},
+    testing::Values(LoneArgumentCase{"-h", fbtest::USAGE_LINE, 0},
+                    LoneArgumentCase{"-help", fbtest::USAGE_LINE, 0}, LoneArgumentCase{"-x", "", 1},
                     LoneArgumentCase{"-H", "", 1}, LoneArgumentCase{"--help", "", 1},
                     LoneArgumentCase{"-h ", "", 1}, LoneArgumentCase{"-D", "", 1},
                     LoneArgumentCase{"800", "", 1}, LoneArgumentCase{"", "", 1}));
@@ -89,10 +89,10 @@ TEST_P(CommandLine, PrintsTheResolutionAndStartsUp) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.signal, 0);
     // Start-up reconfigured the console before the frame bitmap was made, in every case.
-    EXPECT_EQ(fbtest::read_file(d.console()), fbtest::kConsoleReconf);
+    EXPECT_EQ(fbtest::read_file(d.console()), fbtest::CONSOLE_RECONF);
 }
 
-constexpr std::pair<int, int> kDefault{1680, 1050};
+constexpr std::pair<int, int> DEFAULT_SIZE{1680, 1050};
 
 INSTANTIATE_TEST_SUITE_P(Ignored, CommandLine,
                          testing::Values(StartupCase{{}, std::nullopt, true},
@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StartupCase{{"-D", "0777", "09"}, std::pair{511, 0}, false},
                     StartupCase{{"-D", "abc", "600"}, std::pair{1680, 600}, true},
                     StartupCase{{"-D", "640", ""}, std::pair{640, 1050}, true},
-                    StartupCase{{"-D", "+", "- 5"}, kDefault, true},
-                    StartupCase{{"-d", "x10", "--5"}, kDefault, true}));
+                    StartupCase{{"-D", "+", "- 5"}, DEFAULT_SIZE, true},
+                    StartupCase{{"-d", "x10", "--5"}, DEFAULT_SIZE, true}));
 
 INSTANTIATE_TEST_SUITE_P(
     Unfit, CommandLine,

@@ -30,9 +30,9 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t kFrameWords = 1680 * 1050;
-constexpr size_t kFrameBytes = kFrameWords * 4;
-constexpr size_t kFrames = 5014;  // 11 gradients, 1 black, 5001 fire, the last fire again
+constexpr size_t FRAME_WORDS = 1680 * 1050;
+constexpr size_t FRAME_BYTES = FRAME_WORDS * 4;
+constexpr size_t FRAMES = 5014;  // 11 gradients, 1 black, 5001 fire, the last fire again
 
 // Walks the program's standard output against the texts it must print, in order.
 class Script {
@@ -148,37 +148,37 @@ bool update_line(Script& sc, bool debug) {
 // two pixels wide into rows 786 to 1047 of a black screen.
 std::vector<int32_t> expected_fire_frame(int steps) {
     std::vector<int32_t> cells(840 * 1050, 255);
-    std::vector<int32_t> screen(kFrameWords, 0);
+    std::vector<int32_t> screen(FRAME_WORDS, 0);
     bitmap field{cells.data(), 840, 262, 840, -1, 0, 0};
     bitmap area{screen.data() + 786 * 1680, 1680, 262, 1680, -1, 0, 0};
-    int32_t* colours = Fire_Effect_Generate_ColTable(255);
+    int32_t* colors = Fire_Effect_Generate_ColTable(255);
     std::srand(1);  // the sequence of a generator that was never seeded
     for (int i = 0; i < steps; i++)
         Fire_Effect_Math(&field, 1);
-    Fire_Effect_Draw(&area, &field, colours);
-    std::free(colours);
+    Fire_Effect_Draw(&area, &field, colors);
+    std::free(colors);
     return screen;
 }
 
 // The frames kept whole by the reader: the first and the last gradient, the black frame, the
 // first fire frame and the last two frames.
-const std::set<size_t> kKept = {0, 10, 11, 12, kFrames - 2, kFrames - 1};
+const std::set<size_t> KEPT = {0, 10, 11, 12, FRAMES - 2, FRAMES - 1};
 
 void expect_frames(const fbtest::FrameCollector& frames) {
-    ASSERT_EQ(frames.count(), kFrames);
+    ASSERT_EQ(frames.count(), FRAMES);
     ASSERT_EQ(frames.partial_bytes(), 0u);
     auto same = [](const std::vector<uint32_t>& got, const std::vector<int32_t>& want) {
-        return std::memcmp(got.data(), want.data(), kFrameBytes) == 0;
+        return std::memcmp(got.data(), want.data(), FRAME_BYTES) == 0;
     };
-    std::vector<int32_t> gradient(kFrameWords);
+    std::vector<int32_t> gradient(FRAME_WORDS);
     Test_Screen(gradient.data(), 1680, 1050);
     EXPECT_TRUE(same(frames.frame(0), gradient));
     EXPECT_TRUE(same(frames.frame(10), gradient));
-    EXPECT_TRUE(same(frames.frame(11), std::vector<int32_t>(kFrameWords, 0)));
+    EXPECT_TRUE(same(frames.frame(11), std::vector<int32_t>(FRAME_WORDS, 0)));
     EXPECT_TRUE(same(frames.frame(12), expected_fire_frame(1)));
     const std::vector<int32_t> last_fire = expected_fire_frame(5001);
-    EXPECT_TRUE(same(frames.frame(kFrames - 2), last_fire));
-    EXPECT_EQ(frames.frame(kFrames - 1), frames.frame(kFrames - 2))
+    EXPECT_TRUE(same(frames.frame(FRAMES - 2), last_fire));
+    EXPECT_EQ(frames.frame(FRAMES - 1), frames.frame(FRAMES - 2))
         << "state 4 shows the last fire once more";
     // The fire burns: bright cells near the bottom of its rows.
     EXPECT_TRUE(std::any_of(last_fire.begin() + 1000 * 1680, last_fire.begin() + 1048 * 1680,
@@ -222,7 +222,7 @@ std::vector<std::string> environment_with(const fbtest::Env& extra) {
 
 TEST(DisplayTestProgram, WaitsForTheKeyAfterItsLastFrame) {
     fbtest::TempDir dir;
-    fbtest::FifoFrameReader fifo(dir.file("fb"), kFrameBytes, kKept);
+    fbtest::FifoFrameReader fifo(dir.file("fb"), FRAME_BYTES, KEPT);
     const std::string out_path = dir.file("stdout");
 
     // Two arguments: no timing lines even though the first is "-debug".
@@ -277,7 +277,7 @@ TEST(DisplayTestProgram, WaitsForTheKeyAfterItsLastFrame) {
     EXPECT_EQ(WEXITSTATUS(child.status), 0);
     const fbtest::FrameCollector& frames = fifo.finish();
     EXPECT_TRUE(expect_output(fbtest::read_file(out_path), false, true));
-    EXPECT_EQ(fbtest::read_file(dir.file("tty")), fbtest::kConsoleReconf);
+    EXPECT_EQ(fbtest::read_file(dir.file("tty")), fbtest::CONSOLE_RECONF);
     expect_frames(frames);
 }
 
@@ -285,7 +285,7 @@ TEST(DisplayTestProgram, WaitsForTheKeyAfterItsLastFrame) {
 // character ends the wait as a key would.
 TEST(DisplayTestProgram, DebugPrintsTheTimingLinesAndEndOfInputEndsTheWait) {
     fbtest::TempDir dir;
-    fbtest::FifoFrameReader fifo(dir.file("fb"), kFrameBytes, kKept);
+    fbtest::FifoFrameReader fifo(dir.file("fb"), FRAME_BYTES, KEPT);
     const auto r = fbtest::run_program(
         FBDEMO_DISPLAY_TEST_BIN, {"-debug"}, dir.path(),
         {{"FRAMEBUFFER", dir.file("fb")}, {"FBDEMO_CONSOLE", dir.file("tty")}}, "");
@@ -293,7 +293,7 @@ TEST(DisplayTestProgram, DebugPrintsTheTimingLinesAndEndOfInputEndsTheWait) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(expect_output(r.out, true, true));
-    EXPECT_EQ(fbtest::read_file(dir.file("tty")), fbtest::kConsoleReconf);
+    EXPECT_EQ(fbtest::read_file(dir.file("tty")), fbtest::CONSOLE_RECONF);
     expect_frames(frames);
 }
 

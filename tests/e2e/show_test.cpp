@@ -33,7 +33,7 @@ namespace {
 using fbtest::DemoDir;
 using fbtest::Prologue;
 
-constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr uint32_t OPAQUE_BLACK = 0xFF000000u;
 
 // Where each scene's frames lie in a show with or without the two optional pictures.
 struct Timeline {
@@ -112,7 +112,7 @@ void expect_whole_show(const ShowRun& s, const DemoDir& d, const std::vector<std
     EXPECT_EQ(s.result.err, "");
     EXPECT_EQ(s.result.out, expected_output(d, args, w, h));
     EXPECT_EQ(fbtest::read_file(d.console()),
-              fbtest::read_file(d.dir.file("Prologue.txt")) + fbtest::kConsoleReconf);
+              fbtest::read_file(d.dir.file("Prologue.txt")) + fbtest::CONSOLE_RECONF);
     EXPECT_EQ(s.frames->count(), t.total());
     EXPECT_EQ(s.frames->partial_bytes(), 0u) << "an unfinished frame at the end";
 }
@@ -221,26 +221,26 @@ void check_golden(const std::string& name, const std::string& what,
 
 // The whole show at the default size, with both pictures.
 TEST(Show, GoldenAt1680x1050WithTheFramesTheShowFixes) {
-    constexpr int kW = 1680, kH = 1050;
+    constexpr int W = 1680, H = 1050;
     const Timeline t{true, true};
     DemoDir d;
     stage(d, {true, true, true});
     const size_t fade_out_end = 22, ending_in_end = t.ending_fade() + 13;
     const auto s = run_show(
-        d, {}, kW, kH,
+        d, {}, W, H,
         {0, 1, 14, fade_out_end, t.tunnel(), t.tunnel() + 1, ending_in_end, t.total() - 1});
-    expect_whole_show(s, d, {}, kW, kH, t);
+    expect_whole_show(s, d, {}, W, H, t);
     ASSERT_EQ(s.frames->count(), t.total());
     const auto& f = *s.frames;
 
-    EXPECT_TRUE(all_words(f.frame(0), kOpaqueBlack)) << "the first frame is opaque black";
-    EXPECT_TRUE(all_words(f.frame(1), kOpaqueBlack)) << "the welcome fade starts at black";
-    EXPECT_EQ(f.frame(14), picture_frame(d, "Welcome.bmp", kW, kH))
+    EXPECT_TRUE(all_words(f.frame(0), OPAQUE_BLACK)) << "the first frame is opaque black";
+    EXPECT_TRUE(all_words(f.frame(1), OPAQUE_BLACK)) << "the welcome fade starts at black";
+    EXPECT_EQ(f.frame(14), picture_frame(d, "Welcome.bmp", W, H))
         << "the welcome fade in ends on the picture";
-    EXPECT_TRUE(all_words(f.frame(fade_out_end), kOpaqueBlack)) << "the fade out ends black";
-    expect_tunnel_start(f, t, kW, kH);
-    EXPECT_EQ(f.frame(ending_in_end), picture_frame(d, "Ending.bmp", kW, kH));
-    EXPECT_TRUE(all_words(f.frame(t.total() - 1), kOpaqueBlack)) << "the show ends black";
+    EXPECT_TRUE(all_words(f.frame(fade_out_end), OPAQUE_BLACK)) << "the fade out ends black";
+    expect_tunnel_start(f, t, W, H);
+    EXPECT_EQ(f.frame(ending_in_end), picture_frame(d, "Ending.bmp", W, H));
+    EXPECT_TRUE(all_words(f.frame(t.total() - 1), OPAQUE_BLACK)) << "the show ends black";
     // The two pauses of 2 seconds, after each fade in.
     EXPECT_GE(s.seconds, 4.0);
 
@@ -296,13 +296,13 @@ TEST_P(PartialShow, SkipsTheMissingFades) {
     const auto s = run_show(d, args, c.w, c.h, {0, t.fire(), t.tunnel(), t.total() - 1});
     expect_whole_show(s, d, args, c.w, c.h, t);
     ASSERT_EQ(s.frames->count(), t.total());
-    EXPECT_TRUE(all_words(s.frames->frame(0), kOpaqueBlack));
+    EXPECT_TRUE(all_words(s.frames->frame(0), OPAQUE_BLACK));
     // Without the welcome picture the fire follows the black frame directly.
     EXPECT_EQ(s.frames->frame(t.fire()), first_fire_frame(c.w, c.h)) << "first fire frame";
     EXPECT_TRUE(all_words(s.frames->frame(t.tunnel()), 0)) << "first tunnel frame";
     const auto& last = s.frames->frame(t.total() - 1);
     if (c.pictures.ending) {
-        EXPECT_TRUE(all_words(last, kOpaqueBlack)) << "the ending fade out ends black";
+        EXPECT_TRUE(all_words(last, OPAQUE_BLACK)) << "the ending fade out ends black";
     } else {
         // The last tunnel frame stays: rings on 0, nothing of a fade.
         EXPECT_TRUE(std::all_of(last.begin(), last.end(),
@@ -397,7 +397,7 @@ TEST(Show, WithoutTilesEndsBeforeTheFirstFrame) {
     EXPECT_EQ(s.frames->count(), 0u);
     EXPECT_EQ(s.frames->partial_bytes(), 0u);
     EXPECT_EQ(fbtest::read_file(d.console()),
-              fbtest::read_file(d.dir.file("Prologue.txt")) + fbtest::kConsoleReconf);
+              fbtest::read_file(d.dir.file("Prologue.txt")) + fbtest::CONSOLE_RECONF);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST(Devices, ConsoleCanBeAFifo) {
     }
     close(reader);
     EXPECT_EQ(r.out, normal_run(d, Prologue::Present));
-    EXPECT_EQ(got, "through a pipe\n" + fbtest::kConsoleReconf);
+    EXPECT_EQ(got, "through a pipe\n" + fbtest::CONSOLE_RECONF);
 }
 
 // Or a pty, as a terminal emulator would show the console. The pty is made raw so that the
@@ -167,7 +167,7 @@ TEST(Devices, ConsoleCanBeAPty) {
 
     const auto r = fbtest::run_fbdemo(d, {}, {{"FBDEMO_CONSOLE", slave_path}});
     EXPECT_EQ(r.out, normal_run(d, Prologue::Present));
-    const std::string want = "on a terminal\n%s\n" + fbtest::kConsoleReconf;
+    const std::string want = "on a terminal\n%s\n" + fbtest::CONSOLE_RECONF;
     std::string got;
     char buf[4096];
     pollfd p{master, POLLIN, 0};
@@ -236,7 +236,7 @@ TEST_P(PrologueCopy, ReachesTheConsoleByteForByte) {
     const auto r = fbtest::run_fbdemo(d, {});
     EXPECT_EQ(r.out, normal_run(d, Prologue::Present));
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(fbtest::read_file(d.console()), GetParam().text + fbtest::kConsoleReconf);
+    EXPECT_EQ(fbtest::read_file(d.console()), GetParam().text + fbtest::CONSOLE_RECONF);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,7 +262,7 @@ TEST(PrologueCopy, MissingFileIsReportedAndStartUpGoesOn) {
     EXPECT_EQ(r.out, normal_run(d, Prologue::Missing));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, fbtest::show_outcome_without_pictures(d.dir.path()).exit_code);
-    EXPECT_EQ(fbtest::read_file(d.console()), fbtest::kConsoleReconf);
+    EXPECT_EQ(fbtest::read_file(d.console()), fbtest::CONSOLE_RECONF);
 }
 
 }  // namespace

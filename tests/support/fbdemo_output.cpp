@@ -10,12 +10,12 @@
 namespace fbtest {
 
 namespace {
-const std::string kGreen = "\033[32m";
-const std::string kRed = "\033[31m";
-const std::string kReset = "\033[0m";
+const std::string ANSI_GREEN = "\033[32m";
+const std::string ANSI_RED = "\033[31m";
+const std::string ANSI_RESET = "\033[0m";
 
-std::string verdict(const std::string& colour, const std::string& word) {
-    return colour + word + kReset;
+std::string verdict(const std::string& color, const std::string& word) {
+    return color + word + ANSI_RESET;
 }
 }  // namespace
 
@@ -24,31 +24,31 @@ std::string resolution_line(int width, int height) {
 }
 
 std::string console_fail_lines() {
-    return "Status:fopen /dev/tty1 [" + verdict(kRed, "FAIL") + "]\n";
+    return "Status:fopen /dev/tty1 [" + verdict(ANSI_RED, "FAIL") + "]\n";
 }
 
 std::string framebuffer_fail_lines() {
-    return "Status:fopen /dev/tty1 [" + verdict(kGreen, "PASS") + "]\n" + "fopen /dev/fb0 [" +
-           verdict(kRed, "FAIL") + "]\n";
+    return "Status:fopen /dev/tty1 [" + verdict(ANSI_GREEN, "PASS") + "]\n" + "fopen /dev/fb0 [" +
+           verdict(ANSI_RED, "FAIL") + "]\n";
 }
 
 std::string startup_lines(Prologue prologue) {
-    std::string s = "Status:fopen /dev/tty1 [" + verdict(kGreen, "PASS") + "]\n";
-    s += "fopen /dev/fb0 [" + verdict(kGreen, "PASS") + "]\n";
-    s += "String buffer allocation [" + verdict(kGreen, "PASS") + "]\n";
+    std::string s = "Status:fopen /dev/tty1 [" + verdict(ANSI_GREEN, "PASS") + "]\n";
+    s += "fopen /dev/fb0 [" + verdict(ANSI_GREEN, "PASS") + "]\n";
+    s += "String buffer allocation [" + verdict(ANSI_GREEN, "PASS") + "]\n";
     if (prologue == Prologue::Present) {
-        s += "Read Prologue.txt [ " + verdict(kGreen, "PASS") + " ]\n";
+        s += "Read Prologue.txt [ " + verdict(ANSI_GREEN, "PASS") + " ]\n";
         s += "Displaying Prologue.txt [ ONGOING ]\r";
-        s += "Displaying Prologue.txt [ " + verdict(kGreen, "COMPLETE") + " ]\n";
+        s += "Displaying Prologue.txt [ " + verdict(ANSI_GREEN, "COMPLETE") + " ]\n";
     } else {
-        s += "Read Prologue.txt [ " + verdict(kRed, "FAILED") + " ]\n";
+        s += "Read Prologue.txt [ " + verdict(ANSI_RED, "FAILED") + " ]\n";
     }
     s += "Reconf display: Complete\n";
     return s;
 }
 
 std::string frame_bitmap_fail_line() {
-    return "Frame_bitmap allocation [" + verdict(kRed, "FAIL") + "]\n";
+    return "Frame_bitmap allocation [" + verdict(ANSI_RED, "FAIL") + "]\n";
 }
 
 std::string loader_lines(const std::string& dir, const std::string& name) {
@@ -97,8 +97,8 @@ std::string loading_lines(const std::string& dir) {
         s += "Tiles_1.bmp: cannot open it in " + std::filesystem::canonical(dir).string() +
              ": No such file or directory\n";
     }
-    s += "Loading graphics [ " + (tiles ? verdict(kGreen, "COMPLETE") : verdict(kRed, "FAILED")) +
-         " ]\n";
+    s += "Loading graphics [ " +
+         (tiles ? verdict(ANSI_GREEN, "COMPLETE") : verdict(ANSI_RED, "FAILED")) + " ]\n";
     return s;
 }
 

@@ -11,9 +11,9 @@
 namespace fbtest {
 
 // The two escape sequences that turn console blanking and the text cursor off (17 bytes).
-inline const std::string kConsoleReconf = "\033[9;0]\033[?17;0;0c\n";
+inline const std::string CONSOLE_RECONF = "\033[9;0]\033[?17;0;0c\n";
 
-inline const std::string kUsageLine = "command -D xres yres\n";
+inline const std::string USAGE_LINE = "command -D xres yres\n";
 
 // "New resolution WxH\n", printed after a "-D"/"-d" option.
 std::string resolution_line(int width, int height);

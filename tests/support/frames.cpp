@@ -12,10 +12,10 @@
 namespace fbtest {
 
 namespace {
-constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t MUL = 0x9E3779B97F4A7C15ull;
 
 inline uint64_t mix(uint64_t h, uint64_t w) {
-    h = (h ^ w) * kMul;
+    h = (h ^ w) * MUL;
     return h ^ (h >> 32);
 }
 }  // namespace

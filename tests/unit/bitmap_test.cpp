@@ -143,15 +143,15 @@ TEST(Bitmap, SetAlphaKeepsOnlyTheLowEightBits) {
     };
     const Case cases[] = {{0x1FF, 0xFF}, {0, 0},     {0x80, 0x80},      {0xFF, 0xFF},
                           {-1, 0xFF},    {0x100, 0}, {0x7FFFFF01, 0x01}};
-    const uint32_t colours[] = {0x00000000u, 0xFF123456u, 0x7FFFFFFFu, 0x80000001u};
+    const uint32_t colors[] = {0x00000000u, 0xFF123456u, 0x7FFFFFFFu, 0x80000001u};
     for (const auto& c : cases) {
         BitmapPtr b(gfx_create_buffer(4, 1));
         for (int i = 0; i < 4; i++) {
-            b->pBitmap[i] = static_cast<int32_t>(colours[i]);
+            b->pBitmap[i] = static_cast<int32_t>(colors[i]);
         }
         gfx_set_alpha(b.get(), c.alpha);
         for (int i = 0; i < 4; i++) {
-            EXPECT_EQ(static_cast<uint32_t>(b->pBitmap[i]), (colours[i] & 0xFFFFFFu) | c.top << 24)
+            EXPECT_EQ(static_cast<uint32_t>(b->pBitmap[i]), (colors[i] & 0xFFFFFFu) | c.top << 24)
                 << "alpha " << c.alpha << " word " << i;
         }
     }

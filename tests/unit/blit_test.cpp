@@ -66,15 +66,15 @@ TEST(ScaledCopy, IndexMappings) {
     for (const auto& c : cases) {
         auto src = numbered(c.sw, c.sh);
         auto keyed = filled_bitmap(c.dw, c.dh, 1);
-        auto colour = filled_bitmap(c.dw, c.dh, 1);
+        auto color = filled_bitmap(c.dw, c.dh, 1);
         gfx_bitmap_copy_scaling_with_key(src.get(), keyed.get());
-        gfx_bitmap_copy_scaling(*src, *colour);
+        gfx_bitmap_copy_scaling(*src, *color);
         for (int y = 0; y < c.dh; y++) {
             for (int x = 0; x < c.dw; x++) {
                 const int32_t want = pixel(src.get(), c.cols[static_cast<size_t>(x)],
                                            c.rows[static_cast<size_t>(y)]);
                 EXPECT_EQ(pixel(keyed.get(), x, y), want) << c.sw << "->" << c.dw << " " << x;
-                EXPECT_EQ(pixel(colour.get(), x, y), want & 0x00FFFFFF) << c.sw << "->" << c.dw;
+                EXPECT_EQ(pixel(color.get(), x, y), want & 0x00FFFFFF) << c.sw << "->" << c.dw;
             }
         }
     }
@@ -95,7 +95,7 @@ TEST(ScaledCopy, AlphaKeyCopiesOnlyOpaquePixels) {
     }
 }
 
-TEST(ScaledCopy, ColourKeyOfTheSource) {
+TEST(ScaledCopy, ColorKeyOfTheSource) {
     struct Case {
         int32_t key;
         uint32_t p;
@@ -209,15 +209,15 @@ TEST(Regressions, ScaledCopies) {
         const int32_t dx = c.drawn ? (c.sw * 1024) / 4 : 0;
         const int32_t dy = c.drawn ? (c.sh * 1024) / 3 : 0;
         auto keyed = filled_bitmap(4, 3, 5);
-        auto colour = filled_bitmap(4, 3, 5);
+        auto color = filled_bitmap(4, 3, 5);
         gfx_bitmap_copy_scaling_with_key(src.get(), keyed.get());
-        gfx_bitmap_copy_scaling(*src, *colour);
+        gfx_bitmap_copy_scaling(*src, *color);
         for (int32_t y = 0; y < 3; y++) {
             for (int32_t x = 0; x < 4; x++) {
                 const int32_t want =
                     c.drawn ? pixel(src.get(), (x * dx) / 1024, (y * dy) / 1024) : 5;
                 EXPECT_EQ(pixel(keyed.get(), x, y), want) << c.what << " " << x << "," << y;
-                EXPECT_EQ(pixel(colour.get(), x, y), c.drawn ? want & 0x00FFFFFF : 5) << c.what;
+                EXPECT_EQ(pixel(color.get(), x, y), c.drawn ? want & 0x00FFFFFF : 5) << c.what;
             }
         }
     }

@@ -140,7 +140,7 @@ TEST(BmpLoader, KeysWithANonZeroTopByteMatchNothing) {
     }
 }
 
-TEST(BmpLoader, KeyedModeMatchesTheWholeColourExactly) {
+TEST(BmpLoader, KeyedModeMatchesTheWholeColorExactly) {
     loaded r;
     load(r, bmp_file({{0x123456, 0x123457, 0x000000}}), 0, 0x123456);
     ASSERT_NE(r.b, nullptr);

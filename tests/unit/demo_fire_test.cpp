@@ -21,7 +21,7 @@ using fbtest::pixel;
 
 namespace {
 
-constexpr int32_t kGreen = static_cast<int32_t>(0xFF00FF00u);  // never a colour of the fire
+constexpr int32_t GREEN_PIXEL = static_cast<int32_t>(0xFF00FF00u);  // never a colour of the fire
 
 // The show's speed on frame n of its 650 frames of fire with balls.
 int32_t show_speed(int32_t n) {
@@ -70,7 +70,7 @@ class BallTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Init_SinTable();
-        solid = filled_bitmap(32, 32, kGreen);
+        solid = filled_bitmap(32, 32, GREEN_PIXEL);
         // A tile whose every pixel is told apart, with a scatter of transparent white.
         pattern = filled_bitmap(40, 36, 0);
         std::mt19937 rng(5);
@@ -97,7 +97,7 @@ TEST_F(BallTest, NoBallBeforeFrameTwentyThenOneAtTheLeft) {
     EXPECT_EQ(b.y0, 400);
     EXPECT_EQ(b.x1, 48);
     EXPECT_EQ(b.y1, 448);
-    EXPECT_TRUE(box_of(frame.get(), kGreen, true).x1 == 48);
+    EXPECT_TRUE(box_of(frame.get(), GREEN_PIXEL, true).x1 == 48);
 }
 
 // 130 balls are computed on the last frame; those at x = 1575, 1500, ..., 0 are drawn.
@@ -222,8 +222,8 @@ namespace {
 
 struct FireScene {
     BitmapPtr fire = filled_bitmap(480, 125, 255);
-    int32_t* colours = Fire_Effect_Generate_ColTable(255);
-    ~FireScene() { std::free(colours); }
+    int32_t* colors = Fire_Effect_Generate_ColTable(255);
+    ~FireScene() { std::free(colors); }
 };
 
 }  // namespace
@@ -262,7 +262,7 @@ TEST(FireScene, PresentsOneFramePerStep) {
         const int frames = c.loop_cnt > 0 ? c.loop_cnt : 0;
         fbtest::FrameStream out(200 * 90 * 4, {static_cast<size_t>(frames > 0 ? frames - 1 : 0)});
         std::srand(99);
-        Fire_Effect_1(scene.fire.get(), scene.colours, frame.get(), out.file(), c.loop_cnt,
+        Fire_Effect_1(scene.fire.get(), scene.colors, frame.get(), out.file(), c.loop_cnt,
                       c.cont_fire);
         EXPECT_EQ(out.rewinds(), static_cast<size_t>(frames)) << c.loop_cnt;
         EXPECT_EQ(out.bytes(), static_cast<size_t>(frames) * 200 * 90 * 4) << c.loop_cnt;
@@ -276,7 +276,7 @@ TEST(FireScene, PresentsOneFramePerStep) {
         if (frames > 0) {
             auto expect = filled_bitmap(200, 90, 0);
             BitmapPtr cut(gfx_map_bitmap_from_buffer(replay.fire.get(), 0, 0, 480, 120));
-            Fire_Effect_Draw(expect.get(), cut.get(), replay.colours);
+            Fire_Effect_Draw(expect.get(), cut.get(), replay.colors);
             const auto& last = out.frames().frame(static_cast<size_t>(frames - 1));
             EXPECT_EQ(std::memcmp(last.data(), expect->pBitmap, 200 * 90 * 4), 0);
         }
@@ -287,13 +287,13 @@ TEST(FireScene, PresentsOneFramePerStep) {
 // whole and nothing outside it is read.
 TEST(FireScene, SmallFireBufferIsShownWhole) {
     auto fire = filled_bitmap(100, 50, 255);
-    int32_t* colours = Fire_Effect_Generate_ColTable(255);
+    int32_t* colors = Fire_Effect_Generate_ColTable(255);
     auto frame = filled_bitmap(200, 100, 0);
     fbtest::FrameStream out(200 * 100 * 4);
-    Fire_Effect_1(fire.get(), colours, frame.get(), out.file(), 2, 1);
+    Fire_Effect_1(fire.get(), colors, frame.get(), out.file(), 2, 1);
     EXPECT_EQ(out.frames().count(), 2u);
-    EXPECT_EQ(pixel(frame.get(), 0, 0), colours[255]);
-    std::free(colours);
+    EXPECT_EQ(pixel(frame.get(), 0, 0), colors[255]);
+    std::free(colors);
 }
 
 // The show's scene on a small frame: 650 frames, no ball on frames 1 to 19, on frame 20 one
@@ -301,21 +301,21 @@ TEST(FireScene, SmallFireBufferIsShownWhole) {
 TEST(FireScene, FireWithBallsPresentsEveryFrame) {
     Init_SinTable();
     FireScene scene;
-    auto tiles = filled_bitmap(64, 32, kGreen);
+    auto tiles = filled_bitmap(64, 32, GREEN_PIXEL);
     auto frame = filled_bitmap(128, 600, 0);
     std::set<size_t> first_twenty;
     for (size_t i = 0; i < 20; i++) {
         first_twenty.insert(i);
     }
     fbtest::FrameStream out(128 * 600 * 4, first_twenty);
-    Fire_Effect_2(scene.fire.get(), scene.colours, tiles.get(), frame.get(), out.file(), 650);
+    Fire_Effect_2(scene.fire.get(), scene.colors, tiles.get(), frame.get(), out.file(), 650);
     EXPECT_EQ(out.rewinds(), 650u);
     EXPECT_EQ(out.bytes(), 650u * 128 * 600 * 4);
     EXPECT_EQ(out.frames().count(), 650u);
     for (size_t n = 1; n <= 20; n++) {
         auto shown = fbtest::make_bitmap(128, 600);
         std::memcpy(shown->pBitmap, out.frames().frame(n - 1).data(), 128 * 600 * 4);
-        const Box b = box_of(shown.get(), kGreen, true);
+        const Box b = box_of(shown.get(), GREEN_PIXEL, true);
         if (n < 20) {
             EXPECT_TRUE(b.empty()) << "frame " << n;
         } else {
@@ -327,7 +327,7 @@ TEST(FireScene, FireWithBallsPresentsEveryFrame) {
     }
 
     fbtest::FrameStream none(128 * 600 * 4);
-    Fire_Effect_2(scene.fire.get(), scene.colours, tiles.get(), frame.get(), none.file(), 0);
+    Fire_Effect_2(scene.fire.get(), scene.colors, tiles.get(), frame.get(), none.file(), 0);
     EXPECT_EQ(none.rewinds(), 0u);
     EXPECT_EQ(none.bytes(), 0u);
 }

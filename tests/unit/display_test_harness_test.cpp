@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr int kWide = 1680;
-constexpr int kHigh = 1050;
+constexpr int WIDE = 1680;
+constexpr int HIGH = 1050;
 
 TEST(DisplayTestHarness, TestScreenPaintsTheGradient) {
-    std::vector<int32_t> screen(kWide * kHigh, -1);
-    EXPECT_EQ(Test_Screen(screen.data(), kWide, kHigh), 1);
-    auto at = [&](int x, int y) { return screen[y * kWide + x]; };
+    std::vector<int32_t> screen(WIDE * HIGH, -1);
+    EXPECT_EQ(Test_Screen(screen.data(), WIDE, HIGH), 1);
+    auto at = [&](int x, int y) { return screen[y * WIDE + x]; };
     EXPECT_EQ(at(0, 0), 0);
     EXPECT_EQ(at(840, 525), 127 << 8 | 127);
     EXPECT_EQ(at(1679, 1049), 254 << 8 | 254);
@@ -34,14 +34,14 @@ TEST(DisplayTestHarness, TestScreenPaintsTheGradient) {
 
 TEST(DisplayTestHarness, TestScreenBoundsOnlyTheLoops) {
     // A 3 x 2 corner keeps the screen's stride of 1680; nothing else is touched.
-    std::vector<int32_t> screen(kWide * kHigh, -1);
+    std::vector<int32_t> screen(WIDE * HIGH, -1);
     Test_Screen(screen.data(), 3, 2);
-    EXPECT_EQ(screen[kWide + 2], 0);
+    EXPECT_EQ(screen[WIDE + 2], 0);
     EXPECT_EQ(screen[3], -1);
-    EXPECT_EQ(screen[2 * kWide], -1);
+    EXPECT_EQ(screen[2 * WIDE], -1);
     // A width of 0 or less does nothing.
-    Test_Screen(screen.data(), 0, kHigh);
-    Test_Screen(screen.data(), -5, kHigh);
+    Test_Screen(screen.data(), 0, HIGH);
+    Test_Screen(screen.data(), -5, HIGH);
     EXPECT_EQ(screen[3], -1);
 }
 

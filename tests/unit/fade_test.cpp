@@ -120,7 +120,7 @@ bitmap* test_picture(int32_t w, int32_t h) {
     return pic;
 }
 
-void expect_colours_unchanged(const bitmap* pic, const bitmap* before, uint32_t alpha_byte) {
+void expect_colors_unchanged(const bitmap* pic, const bitmap* before, uint32_t alpha_byte) {
     for (int i = 0; i < pic->width * pic->height; i++) {
         ASSERT_EQ(static_cast<uint32_t>(pic->pBitmap[i]),
                   (static_cast<uint32_t>(before->pBitmap[i]) & 0x00FFFFFFu) | alpha_byte << 24)
@@ -169,7 +169,7 @@ TEST(FadePicture, WritesOneFramePerAlphaStepEndingExactlyAtTheBound) {
         // The frame bitmap holds the last frame; the picture keeps the last alpha.
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame.get()->pBitmap), 11 * 9 * 4),
                   frames.back());
-        expect_colours_unchanged(pic.get(), before.get(), static_cast<uint32_t>(c.alphas.back()));
+        expect_colors_unchanged(pic.get(), before.get(), static_cast<uint32_t>(c.alphas.back()));
     }
 }
 

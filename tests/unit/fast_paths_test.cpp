@@ -416,7 +416,7 @@ TEST(FastPaths, RingPointsLieWithinTheirBounds) {
     Canvas frame = tight_canvas(4, 4, any_pixel);
     frame.view.original = 1;
     tunnel_trail trail;
-    tunnel_trail_open(&trail, &frame.view);
+    Tunnel_Trail_Open(&trail, &frame.view);
     ASSERT_NE(trail.at, nullptr);
     EXPECT_GT(trail.inner, 1000);
     EXPECT_LE(trail.outer, 1024);
@@ -433,7 +433,7 @@ TEST(FastPaths, RingPointsLieWithinTheirBounds) {
             }
         }
     }
-    tunnel_trail_close(&trail);
+    Tunnel_Trail_Close(&trail);
 }
 
 // FNV-1a over the words of a parent buffer.
@@ -473,7 +473,7 @@ TEST(FastPaths, TunnelFramesMatchThePlainFrames) {
             };
             tunnel_rings plain = rings_of(plain_list), fast = rings_of(fast_list);
             tunnel_trail trail;
-            tunnel_trail_open(&trail, &b.view);
+            Tunnel_Trail_Open(&trail, &b.view);
             ASSERT_EQ(trail.at != nullptr, c.tight) << c.w << "x" << c.h;
             for (int32_t loops = 0; loops < c.frames; loops++) {
                 Tunnel_Draw_Frame_C(&a.view, &plain);
@@ -485,7 +485,7 @@ TEST(FastPaths, TunnelFramesMatchThePlainFrames) {
                 Tunnel_Age_Rings(&fast, loops, c.w / 2, c.h / 2);
             }
             ASSERT_EQ(a.words(), b.words()) << c.w << "x" << c.h;
-            tunnel_trail_close(&trail);
+            Tunnel_Trail_Close(&trail);
         }
     }
 }
@@ -501,7 +501,7 @@ TEST(FastPaths, TunnelFrameAfterAnUnrecordedRingIsClearedWhole) {
     tunnel_rings r{list.data(), list.data() + TUNNEL_RINGS, list.data() + 2 * TUNNEL_RINGS,
                    list.data() + 3 * TUNNEL_RINGS};
     tunnel_trail trail;
-    tunnel_trail_open(&trail, &b.view);
+    Tunnel_Trail_Open(&trail, &b.view);
     ASSERT_NE(trail.at, nullptr);
     for (int32_t frame = 0; frame < 4; frame++) {
         // Frame 1 has a huge ring, the others ordinary ones.
@@ -511,7 +511,7 @@ TEST(FastPaths, TunnelFrameAfterAnUnrecordedRingIsClearedWhole) {
         Tunnel_Draw_Frame_FAST(gfx_kernel_table().sets().back(), &b.view, &trail, &r);
         ASSERT_EQ(a.words(), b.words()) << "frame " << frame;
     }
-    tunnel_trail_close(&trail);
+    Tunnel_Trail_Close(&trail);
 }
 
 // The fast fade frame against the plain one (clear, set alpha, blend, keyed stretch through a
@@ -615,13 +615,13 @@ TEST(Regressions, FastCodeRunsTheKernelsItIsGiven) {
              tunnel_rings r{list.data(), list.data() + TUNNEL_RINGS, list.data() + 2 * TUNNEL_RINGS,
                             list.data() + 3 * TUNNEL_RINGS};
              tunnel_trail trail;
-             tunnel_trail_open(&trail, &frame.view);
+             Tunnel_Trail_Open(&trail, &frame.view);
              for (int32_t n = 0; n < 3; n++) {
                  r.x_buffer[0] = 60, r.y_buffer[0] = 45, r.col_buffer[0] = -1;
                  r.dia_buffer[0] = n == 1 ? (1 << 21) + 5 : 300;
                  Tunnel_Draw_Frame_FAST(k, &frame.view, &trail, &r);
              }
-             tunnel_trail_close(&trail);
+             Tunnel_Trail_Close(&trail);
          },
          [] { return calls.fill == 2; }},
         {"the fade frame fades, sets the alpha and stretches",

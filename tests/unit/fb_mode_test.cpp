@@ -39,7 +39,7 @@ void PrintTo(const ModeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const ModeCase kModes[] = {
+const ModeCase MODES[] = {
     {"fits", [](fb_var_screeninfo&, fb_fix_screeninfo&) {}, "", ""},
     {"depth16",
      [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
@@ -134,7 +134,7 @@ TEST_P(FbMode, ReportsEachProblemPlainlyWithItsFix) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FbMode, testing::ValuesIn(kModes),
+INSTANTIATE_TEST_SUITE_P(Modes, FbMode, testing::ValuesIn(MODES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A mode written as text reads back to the same fields; text that is no mode is refused with

@@ -29,14 +29,14 @@ std::vector<int32_t> pixels(const bitmap* b) {
     return std::vector<int32_t>(b->pBitmap, b->pBitmap + b->width * b->height);
 }
 
-constexpr int32_t kDarkRed = static_cast<int32_t>(0xFF800000u);
+constexpr int32_t DARK_RED = static_cast<int32_t>(0xFF800000u);
 
 // Where the 17 rays end on a 1680 x 1050 frame (centre (840, 1049)). The top row holds the
 // ends of the rays' mirror images, so ray 11 ends left of the centre and ray 5 right of it.
 struct RayEnd {
     int32_t x2, y2;
 };
-constexpr RayEnd kRayEnds[17] = {{0, 1049},   {0, 883},    {0, 703},    {0, 489},    {0, 209},
+constexpr RayEnd RAY_ENDS[17] = {{0, 1049},   {0, 883},    {0, 703},    {0, 489},    {0, 209},
                                  {1539, 0},   {1273, 0},   {1047, 0},   {840, 0},    {633, 0},
                                  {407, 0},    {141, 0},    {1679, 210}, {1679, 490}, {1679, 703},
                                  {1679, 884}, {1679, 1049}};
@@ -50,9 +50,9 @@ TEST(Field, FanMatchesTheRayEndTableAndLeavesNoPixelBlack) {
     Bitmap expect = make_frame(1680, 1050);
     for (int32_t a = 0; a < 17; a++) {
         const int32_t color = 32 + 7 * a;
-        gfx_draw_line(expect.get(), 840, 1049, kRayEnds[a].x2, kRayEnds[a].y2, color);
-        if (kRayEnds[a].x2 == 0) {
-            gfx_draw_line(expect.get(), 0, kRayEnds[a].y2, 0, 0, color);
+        gfx_draw_line(expect.get(), 840, 1049, RAY_ENDS[a].x2, RAY_ENDS[a].y2, color);
+        if (RAY_ENDS[a].x2 == 0) {
+            gfx_draw_line(expect.get(), 0, RAY_ENDS[a].y2, 0, 0, color);
         }
     }
     gfx_fill_black_areas(expect.get());
@@ -73,7 +73,7 @@ TEST(Field, FanMatchesTheRayEndTableAndLeavesNoPixelBlack) {
 }
 
 // The side lines of the scene's pentagon (radius 200), printed every frame.
-const std::string kPentagonLines =
+const std::string PENTAGON_LINES =
     "1: x1 = 1, y1 = 200, x2 = 138, y2 = 11, a = 0\n"
     "1: x1 = 138, y1 = 11, x2 = 361, y2 = 83, a = 1\n"
     "1: x1 = 361, y1 = 83, x2 = 361, y2 = 316, a = 2\n"
@@ -83,16 +83,16 @@ const std::string kPentagonLines =
 TEST(Field, PentagonPrintsItsFiveSides) {
     Bitmap frame = make_frame(1680, 1050);
     const std::string out =
-        fbtest::capture_stdout([&] { Field_polygon(frame.get(), 640, 400, 200, 5, kDarkRed); });
-    EXPECT_EQ(out, kPentagonLines);
+        fbtest::capture_stdout([&] { Field_polygon(frame.get(), 640, 400, 200, 5, DARK_RED); });
+    EXPECT_EQ(out, PENTAGON_LINES);
 }
 
 TEST(Field, PentagonFillRowsAndBlend) {
     // A frame of some colour: the pentagon replaces it inside, leaves it everywhere else.
-    constexpr int32_t kBack = 0x00123456;
+    constexpr int32_t BACK = 0x00123456;
     Bitmap frame = make_frame(1680, 1050);
-    gfx_clear_buffer(frame.get(), kBack);
-    fbtest::capture_stdout([&] { Field_polygon(frame.get(), 640, 400, 200, 5, kDarkRed); });
+    gfx_clear_buffer(frame.get(), BACK);
+    fbtest::capture_stdout([&] { Field_polygon(frame.get(), 640, 400, 200, 5, DARK_RED); });
 
     // Square coordinates (sx, sy) sit at frame (440 + sx, 200 + sy).
     auto sq = [&](int sx, int sy) { return fbtest::pixel(frame.get(), 440 + sx, 200 + sy); };
@@ -101,13 +101,13 @@ TEST(Field, PentagonFillRowsAndBlend) {
         int first = -1, last = -1;
         for (int sx = 0; sx < 403; sx++) {
             const int32_t p = sq(sx, sy);
-            if (p == kDarkRed) {
+            if (p == DARK_RED) {
                 if (first < 0)
                     first = sx;
                 EXPECT_TRUE(last < 0 || last == sx - 1) << "gap in row " << sy;
                 last = sx;
             } else {
-                EXPECT_EQ(p, kBack) << "pixel " << sx << ", " << sy;
+                EXPECT_EQ(p, BACK) << "pixel " << sx << ", " << sy;
             }
         }
         return std::pair{first, last};
@@ -127,7 +127,7 @@ TEST(Field, PentagonFillRowsAndBlend) {
     for (int y = 0; y < 1050; y++) {
         for (int x = 0; x < 1680; x++) {
             if (x < 440 || x > 842 || y < 200 || y > 602) {
-                ASSERT_EQ(fbtest::pixel(frame.get(), x, y), kBack) << x << ", " << y;
+                ASSERT_EQ(fbtest::pixel(frame.get(), x, y), BACK) << x << ", " << y;
             }
         }
     }
@@ -136,14 +136,14 @@ TEST(Field, PentagonFillRowsAndBlend) {
 TEST(Field, SquarePolygonPrintsFourSidesFromTheLeftVertex) {
     Bitmap frame = make_frame(400, 400);
     const std::string out =
-        fbtest::capture_stdout([&] { Field_polygon(frame.get(), 150, 150, 100, 4, kDarkRed); });
+        fbtest::capture_stdout([&] { Field_polygon(frame.get(), 150, 150, 100, 4, DARK_RED); });
     EXPECT_EQ(out,
               "1: x1 = 1, y1 = 100, x2 = 100, y2 = 1, a = 0\n"
               "1: x1 = 100, y1 = 1, x2 = 199, y2 = 100, a = 1\n"
               "1: x1 = 199, y1 = 100, x2 = 100, y2 = 199, a = 2\n"
               "1: x1 = 100, y1 = 199, x2 = 1, y2 = 100, a = 3\n");
     // The square's centre (radius, radius) lands on (150, 150).
-    EXPECT_EQ(fbtest::pixel(frame.get(), 150, 150), kDarkRed);
+    EXPECT_EQ(fbtest::pixel(frame.get(), 150, 150), DARK_RED);
     EXPECT_EQ(fbtest::pixel(frame.get(), 150, 50), 0);
 }
 
@@ -167,7 +167,7 @@ TEST(Field, PolygonOutsideTheFrameOrWithoutSidesIsSkipped) {
         Bitmap frame = make_frame(c.w, c.h);
         gfx_clear_buffer(frame.get(), 7);
         const std::string out = fbtest::capture_stdout(
-            [&] { Field_polygon(frame.get(), c.pos_x, c.pos_y, c.radius, c.sides, kDarkRed); });
+            [&] { Field_polygon(frame.get(), c.pos_x, c.pos_y, c.radius, c.sides, DARK_RED); });
         EXPECT_EQ(out, "") << c.w << " x " << c.h << " sides " << c.sides;
         for (int32_t p : pixels(frame.get())) {
             ASSERT_EQ(p, 7) << c.w << " x " << c.h << " sides " << c.sides;
@@ -190,14 +190,14 @@ TEST(Field, SceneOnSmallFramesDrawsOnlyInside) {
         ASSERT_NE(dev, nullptr);
         const std::string out =
             fbtest::capture_stdout([&] { Field_Effect_1(frame.get(), dev, 2); });
-        EXPECT_EQ(out, c.polygon ? kPentagonLines + kPentagonLines : "") << c.w << " x " << c.h;
+        EXPECT_EQ(out, c.polygon ? PENTAGON_LINES + PENTAGON_LINES : "") << c.w << " x " << c.h;
         std::fflush(dev);
         EXPECT_EQ(std::ftell(dev), static_cast<long>(c.w) * c.h * 4);
 
         Bitmap fan = make_frame(c.w, c.h);
         Effect_field(fan.get(), 0);
         if (c.polygon) {
-            EXPECT_EQ(fbtest::pixel(frame.get(), 640, 401), kDarkRed);
+            EXPECT_EQ(fbtest::pixel(frame.get(), 640, 401), DARK_RED);
             EXPECT_EQ(fbtest::pixel(frame.get(), 842, 602), fbtest::pixel(fan.get(), 842, 602));
         } else {
             EXPECT_EQ(pixels(frame.get()), pixels(fan.get())) << c.w << " x " << c.h;
@@ -224,7 +224,7 @@ TEST(Field, SceneWithNoFramesDoesNothing) {
 namespace {
 
 // Faults found and mended: each row once failed (under the sanitizers) or drew wrongly.
-TEST(Regressions, FieldRayColoursWrapLikePixelWords) {
+TEST(Regressions, FieldRayColorsWrapLikePixelWords) {
     // A colour offset near the top of the 32-bit range once overflowed the running ray colour.
     for (const int32_t offs : {INT32_MAX, INT32_MAX - 40, -1}) {
         Bitmap frame = make_frame(64, 32);

@@ -48,7 +48,7 @@ PixelSet diagonal_19() {
     return s;
 }
 
-constexpr int32_t kColor = static_cast<int32_t>(0xFF0000C0u);
+constexpr int32_t COLOR = static_cast<int32_t>(0xFF0000C0u);
 
 struct LineCase {
     int32_t x1, y1, x2, y2;
@@ -60,7 +60,7 @@ template <typename Draw>
 void check_lines(Draw draw, int32_t w, int32_t h, const std::vector<LineCase>& cases) {
     for (const LineCase& c : cases) {
         auto b = make_bitmap(w, h);
-        draw(b.get(), c.x1, c.y1, c.x2, c.y2, kColor);
+        draw(b.get(), c.x1, c.y1, c.x2, c.y2, COLOR);
         EXPECT_EQ(set_pixels(b.get()), c.expect)
             << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ")";
     }
@@ -72,21 +72,21 @@ TEST(PutPixel, SetsOnlyPixelsInsideTheBitmap) {
     auto b = make_bitmap(7, 5);
     for (const Pixel& p :
          std::vector<Pixel>{{7, 0}, {-1, 0}, {0, -1}, {0, 5}, {INT32_MIN, 2}, {3, INT32_MAX}}) {
-        gfx_put_pixel(b.get(), p.first, p.second, kColor);
+        gfx_put_pixel(b.get(), p.first, p.second, COLOR);
         EXPECT_TRUE(set_pixels(b.get()).empty()) << p.first << "," << p.second;
     }
-    gfx_put_pixel(b.get(), 6, 4, kColor);
+    gfx_put_pixel(b.get(), 6, 4, COLOR);
     EXPECT_EQ(set_pixels(b.get()), (PixelSet{{6, 4}}));
-    EXPECT_EQ(b->pBitmap[34], kColor);
+    EXPECT_EQ(b->pBitmap[34], COLOR);
 }
 
 TEST(PutPixel, OnAViewClipsToTheViewNotTheParentRow) {
     auto parent = make_bitmap(10, 4);
     BitmapPtr view(gfx_map_bitmap_from_buffer(parent.get(), 2, 1, 4, 2));
-    gfx_put_pixel(view.get(), 4, 0, kColor);   // the parent's (6, 1): outside the view
-    gfx_put_pixel(view.get(), -1, 1, kColor);  // the parent's (1, 2)
+    gfx_put_pixel(view.get(), 4, 0, COLOR);   // the parent's (6, 1): outside the view
+    gfx_put_pixel(view.get(), -1, 1, COLOR);  // the parent's (1, 2)
     EXPECT_TRUE(set_pixels(parent.get()).empty());
-    gfx_put_pixel(view.get(), 3, 1, kColor);
+    gfx_put_pixel(view.get(), 3, 1, COLOR);
     EXPECT_EQ(set_pixels(parent.get()), (PixelSet{{5, 2}}));
 }
 
@@ -98,9 +98,9 @@ TEST(DrawXline, CoversBothEndsInEitherOrder) {
          {Case{5, 2, 2, 5}, Case{2, 5, 2, 5}, Case{3, 3, 3, 3}, Case{-2, 1, -2, 1}}) {
         std::vector<int32_t> row(12, 0);
         int32_t* mid = row.data() + 4;  // negative offsets reach left of the pointer
-        gfx_draw_xline(mid, c.x1, c.x2, kColor);
+        gfx_draw_xline(mid, c.x1, c.x2, COLOR);
         for (int32_t x = -4; x < 8; x++) {
-            EXPECT_EQ(mid[x], (x >= c.lo && x <= c.hi) ? kColor : 0)
+            EXPECT_EQ(mid[x], (x >= c.lo && x <= c.hi) ? COLOR : 0)
                 << "ends " << c.x1 << "," << c.x2 << " offset " << x;
         }
     }
@@ -169,27 +169,27 @@ TEST(DrawLineDots, OneDotPerRowAboveTheLowerEnd) {
 // same lines set in the matching window of a bitmap large enough to hold them whole. The small
 // bitmap is a view with a guard ring around it, so clipping must keep to the view's own size.
 TEST(DrawLine, ClippedToASmallBitmapLikeTheUnboundedLine) {
-    constexpr int32_t kBig = 1201, kW = 17, kH = 11, kOx = 592, kOy = 595;
-    auto big = make_bitmap(kBig, kBig);
-    auto parent = make_bitmap(kW + 4, kH + 4);
-    BitmapPtr small(gfx_map_bitmap_from_buffer(parent.get(), 2, 2, kW, kH));
-    BitmapPtr window(gfx_map_bitmap_from_buffer(big.get(), kOx, kOy, kW, kH));
+    constexpr int32_t BIG = 1201, W = 17, H = 11, OX = 592, OY = 595;
+    auto big = make_bitmap(BIG, BIG);
+    auto parent = make_bitmap(W + 4, H + 4);
+    BitmapPtr small(gfx_map_bitmap_from_buffer(parent.get(), 2, 2, W, H));
+    BitmapPtr window(gfx_map_bitmap_from_buffer(big.get(), OX, OY, W, H));
     std::mt19937 rng(20261222);
-    std::uniform_int_distribution<int32_t> coord(0, kBig - 1);
-    std::uniform_int_distribution<int32_t> near(-3, kW + 3);
+    std::uniform_int_distribution<int32_t> coord(0, BIG - 1);
+    std::uniform_int_distribution<int32_t> near(-3, W + 3);
     for (int i = 0; i < 4000; i++) {
         int32_t x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
         switch (i % 4) {
             case 1:  // one end near the window
-                x1 = kOx + near(rng);
-                y1 = kOy + near(rng);
+                x1 = OX + near(rng);
+                y1 = OY + near(rng);
                 break;
             case 2:  // horizontal through the window's rows
-                y1 = y2 = kOy + near(rng);
+                y1 = y2 = OY + near(rng);
                 break;
             case 3:  // steep, crossing the window's columns
-                x1 = kOx + near(rng);
-                x2 = kOx + near(rng);
+                x1 = OX + near(rng);
+                x2 = OX + near(rng);
                 break;
             default:
                 break;
@@ -199,16 +199,16 @@ TEST(DrawLine, ClippedToASmallBitmapLikeTheUnboundedLine) {
         gfx_clear_buffer(parent.get(), 0);
         gfx_clear_buffer(window.get(), 0);
         if (dots) {
-            gfx_draw_line_dots(small.get(), x1 - kOx, y1 - kOy, x2 - kOx, y2 - kOy, color);
+            gfx_draw_line_dots(small.get(), x1 - OX, y1 - OY, x2 - OX, y2 - OY, color);
             gfx_draw_line_dots(big.get(), x1, y1, x2, y2, color);
         } else {
-            gfx_draw_line(small.get(), x1 - kOx, y1 - kOy, x2 - kOx, y2 - kOy, color);
+            gfx_draw_line(small.get(), x1 - OX, y1 - OY, x2 - OX, y2 - OY, color);
             gfx_draw_line(big.get(), x1, y1, x2, y2, color);
         }
-        for (int32_t y = 0; y < kH; y++) {
+        for (int32_t y = 0; y < H; y++) {
             ASSERT_EQ(row_words(small.get(), y), row_words(window.get(), y))
-                << (dots ? "dots " : "line ") << "(" << x1 - kOx << "," << y1 - kOy << ")-("
-                << x2 - kOx << "," << y2 - kOy << ") row " << y;
+                << (dots ? "dots " : "line ") << "(" << x1 - OX << "," << y1 - OY << ")-("
+                << x2 - OX << "," << y2 - OY << ") row " << y;
         }
         // Nothing outside the view: the guard ring stays 0.
         const PixelSet inside = set_pixels(small.get());
@@ -220,25 +220,25 @@ TEST(DrawLine, ClippedToASmallBitmapLikeTheUnboundedLine) {
 }
 
 TEST(Draw, BitmapsWithoutPixelsAreLeftUnchanged) {
-    constexpr int32_t kGuard = 0x5A5A5A5A;
+    constexpr int32_t GUARD = 0x5A5A5A5A;
     for (const auto& [w, h] : std::vector<Pixel>{{0, 4}, {4, 0}, {-3, 4}, {4, -3}, {0, 0}}) {
-        std::vector<int32_t> words(64, kGuard);
+        std::vector<int32_t> words(64, GUARD);
         words[17] = 0;  // the second word of the first row: a fill would overwrite it
         bitmap b{words.data() + 16, w, h, 4, 0, 0, 0};
-        gfx_put_pixel(&b, 0, 0, kColor);
-        gfx_draw_line(&b, -5, -5, 5, 5, kColor);
-        gfx_draw_line(&b, -5, 0, 5, 0, kColor);
-        gfx_draw_line_dots(&b, -5, -5, 5, 5, kColor);
-        gfx_draw_line_dots(&b, -5, 0, 5, 0, kColor);
+        gfx_put_pixel(&b, 0, 0, COLOR);
+        gfx_draw_line(&b, -5, -5, 5, 5, COLOR);
+        gfx_draw_line(&b, -5, 0, 5, 0, COLOR);
+        gfx_draw_line_dots(&b, -5, -5, 5, 5, COLOR);
+        gfx_draw_line_dots(&b, -5, 0, 5, 0, COLOR);
         gfx_fill_black_areas(&b);
         gfx_fill_areas(&b);
-        std::vector<int32_t> expect(64, kGuard);
+        std::vector<int32_t> expect(64, GUARD);
         expect[17] = 0;
         EXPECT_EQ(words, expect) << w << "x" << h;
     }
 }
 
-TEST(FillBlackAreas, ZerosTakeTheLastColourToTheirLeft) {
+TEST(FillBlackAreas, ZerosTakeTheLastColorToTheirLeft) {
     using Row = std::vector<int32_t>;
     const int32_t a = static_cast<int32_t>(0xFF000005u);
     const std::vector<std::pair<Row, Row>> cases = {

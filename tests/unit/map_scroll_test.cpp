@@ -12,15 +12,15 @@ namespace {
 
 using Bitmap = fbtest::BitmapPtr;
 
-constexpr int32_t kTileDx = 2;
-constexpr int32_t kTileDy = 3;
-constexpr int32_t kBack = 0x00ABCDEF;
+constexpr int32_t TILE_DX = 2;
+constexpr int32_t TILE_DY = 3;
+constexpr int32_t BACK = 0x00ABCDEF;
 
 // A sheet of 256 tiles of 2 x 3 pixels; every pixel is opaque and names its own place,
 // 0xFF000000 | x << 8 | y, so each copied pixel shows where it came from.
 Bitmap make_sheet(int32_t tiles = 256) {
-    Bitmap sheet(gfx_create_buffer(tiles * kTileDx, kTileDy));
-    for (int32_t y = 0; y < kTileDy; y++) {
+    Bitmap sheet(gfx_create_buffer(tiles * TILE_DX, TILE_DY));
+    for (int32_t y = 0; y < TILE_DY; y++) {
         for (int32_t x = 0; x < sheet->width; x++) {
             sheet->pBitmap[y * sheet->width + x] = static_cast<int32_t>(0xFF000000u) | x << 8 | y;
         }
@@ -32,19 +32,19 @@ int32_t sheet_pixel(int32_t x, int32_t y) {
     return static_cast<int32_t>(0xFF000000u) | x << 8 | y;
 }
 
-// A destination of 4 x 2 cells, filled with kBack.
+// A destination of 4 x 2 cells, filled with BACK.
 Bitmap make_dst() {
-    Bitmap dst(gfx_create_buffer(4 * kTileDx, 2 * kTileDy));
-    gfx_clear_buffer(dst.get(), kBack);
+    Bitmap dst(gfx_create_buffer(4 * TILE_DX, 2 * TILE_DY));
+    gfx_clear_buffer(dst.get(), BACK);
     return dst;
 }
 
 // The cell at (cx, cy) of dst holds tile n of the sheet, pixel for pixel.
 void expect_cell(const bitmap* dst, int32_t cx, int32_t cy, int32_t n) {
-    for (int32_t y = 0; y < kTileDy; y++) {
-        for (int32_t x = 0; x < kTileDx; x++) {
-            const int32_t want = n == 0 ? kBack : sheet_pixel(n * kTileDx + x, y);
-            EXPECT_EQ(fbtest::pixel(dst, cx * kTileDx + x, cy * kTileDy + y), want)
+    for (int32_t y = 0; y < TILE_DY; y++) {
+        for (int32_t x = 0; x < TILE_DX; x++) {
+            const int32_t want = n == 0 ? BACK : sheet_pixel(n * TILE_DX + x, y);
+            EXPECT_EQ(fbtest::pixel(dst, cx * TILE_DX + x, cy * TILE_DY + y), want)
                 << "cell " << cx << ", " << cy << " pixel " << x << ", " << y;
         }
     }
@@ -52,7 +52,7 @@ void expect_cell(const bitmap* dst, int32_t cx, int32_t cy, int32_t n) {
 
 void scroll(bitmap* dst, bitmap* sheet, std::vector<unsigned char>& map, int32_t map_dx,
             int32_t map_dy, int32_t start_x, int32_t start_y, int32_t map_width) {
-    gfx_map_scroll(dst, sheet, map.data(), 0, kTileDx, kTileDy, map_dx, map_dy, start_x, start_y,
+    gfx_map_scroll(dst, sheet, map.data(), 0, TILE_DX, TILE_DY, map_dx, map_dy, start_x, start_y,
                    map_width, 0, 0);
 }
 
@@ -119,8 +119,8 @@ TEST(MapScroll, KeepsTheDestinationWhereTheTileIsNotOpaque) {
     Bitmap dst = make_dst();
     std::vector<unsigned char> map = {2};
     scroll(dst.get(), sheet.get(), map, 1, 1, 0, 0, 1);
-    EXPECT_EQ(fbtest::pixel(dst.get(), 0, 0), kBack);
-    EXPECT_EQ(fbtest::pixel(dst.get(), 1, 1), kBack);
+    EXPECT_EQ(fbtest::pixel(dst.get(), 0, 0), BACK);
+    EXPECT_EQ(fbtest::pixel(dst.get(), 1, 1), BACK);
     EXPECT_EQ(fbtest::pixel(dst.get(), 0, 2), static_cast<int32_t>(0xFF000000u));
     EXPECT_EQ(fbtest::pixel(dst.get(), 1, 0), sheet_pixel(5, 0));
 }
@@ -128,14 +128,14 @@ TEST(MapScroll, KeepsTheDestinationWhereTheTileIsNotOpaque) {
 TEST(MapScroll, WorksThroughViewsWithTheirOwnStrides) {
     Bitmap sheet_parent = make_sheet();
     Bitmap parent(gfx_create_buffer(20, 10));
-    gfx_clear_buffer(parent.get(), kBack);
-    bitmap* dst = gfx_map_bitmap_from_buffer(parent.get(), 3, 2, 2 * kTileDx, kTileDy);
+    gfx_clear_buffer(parent.get(), BACK);
+    bitmap* dst = gfx_map_bitmap_from_buffer(parent.get(), 3, 2, 2 * TILE_DX, TILE_DY);
     std::vector<unsigned char> map = {5, 6};
     scroll(dst, sheet_parent.get(), map, 2, 1, 0, 0, 2);
     EXPECT_EQ(fbtest::pixel(parent.get(), 3, 2), sheet_pixel(10, 0));
     EXPECT_EQ(fbtest::pixel(parent.get(), 6, 4), sheet_pixel(13, 2));
-    EXPECT_EQ(fbtest::pixel(parent.get(), 2, 2), kBack);
-    EXPECT_EQ(fbtest::pixel(parent.get(), 7, 2), kBack);
+    EXPECT_EQ(fbtest::pixel(parent.get(), 2, 2), BACK);
+    EXPECT_EQ(fbtest::pixel(parent.get(), 7, 2), BACK);
     gfx_free_bitmap(dst);
 }
 

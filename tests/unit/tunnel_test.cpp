@@ -18,7 +18,7 @@ using fbtest::Pixel;
 using fbtest::PixelSet;
 using fbtest::set_pixels;
 
-constexpr int32_t kBlue = static_cast<int32_t>(0xFF0000C0u);
+constexpr int32_t BLUE = static_cast<int32_t>(0xFF0000C0u);
 
 class Tunnel : public ::testing::Test {
   protected:
@@ -49,7 +49,7 @@ std::vector<uint32_t> words_of(const bitmap* b) {
 
 TEST_F(Tunnel, RingOfSizeZeroPlotsTheCentreOnly) {
     auto b = make_bitmap(9, 9);
-    Effect_Ring(b.get(), 4, 5, 0, kBlue);
+    Effect_Ring(b.get(), 4, 5, 0, BLUE);
     EXPECT_EQ(set_pixels(b.get()), (PixelSet{{4, 5}}));
 }
 
@@ -58,8 +58,8 @@ TEST_F(Tunnel, NegativeSizeMirrorsTheRingThroughItsCentre) {
         // Large enough to hold the whole ring, so that nothing is clipped.
         auto pos = make_bitmap(1800, 1800);
         auto neg = make_bitmap(1800, 1800);
-        Effect_Ring(pos.get(), 900, 880, dia, kBlue);
-        Effect_Ring(neg.get(), 900, 880, -dia, kBlue);
+        Effect_Ring(pos.get(), 900, 880, dia, BLUE);
+        Effect_Ring(neg.get(), 900, 880, -dia, BLUE);
         PixelSet mirrored;
         for (const Pixel& p : set_pixels(pos.get())) {
             mirrored.insert({1800 - p.first, 1760 - p.second});
@@ -70,7 +70,7 @@ TEST_F(Tunnel, NegativeSizeMirrorsTheRingThroughItsCentre) {
 
 TEST_F(Tunnel, RingPointsLieAQuarterOfTheSizeFromTheCentre) {
     auto b = make_bitmap(400, 300);
-    Effect_Ring(b.get(), 200, 150, 400, kBlue);
+    Effect_Ring(b.get(), 200, 150, 400, BLUE);
     const PixelSet ring = set_pixels(b.get());
     EXPECT_GT(ring.size(), 150u);
     EXPECT_LE(ring.size(), 200u);
@@ -81,17 +81,17 @@ TEST_F(Tunnel, RingPointsLieAQuarterOfTheSizeFromTheCentre) {
     }
     // The first point (angle 5242) lies just above the leftmost point: x offset
     // 400 * sin[773] / 4096 = -99, y offset -(400 * sin[5]) / 4096 = -3.
-    EXPECT_EQ(b->pBitmap[(150 - 3) * 400 + 200 - 99], kBlue);
+    EXPECT_EQ(b->pBitmap[(150 - 3) * 400 + 200 - 99], BLUE);
 }
 
 TEST_F(Tunnel, RingsPartlyOffTheBitmapKeepTheirVisiblePoints) {
     // A ring around a corner of a small view equals the same window of the whole ring; the
     // view's parent has a guard ring that must stay untouched.
     auto big = make_bitmap(400, 400);
-    Effect_Ring(big.get(), 200, 200, 700, kBlue);
+    Effect_Ring(big.get(), 200, 200, 700, BLUE);
     auto parent = make_bitmap(44, 34);
     BitmapPtr view(gfx_map_bitmap_from_buffer(parent.get(), 2, 2, 40, 30));
-    Effect_Ring(view.get(), 200 - 180, 200 - 15, 700, kBlue);
+    Effect_Ring(view.get(), 200 - 180, 200 - 15, 700, BLUE);
     PixelSet expect;
     for (const Pixel& p : set_pixels(big.get())) {
         if (p.first >= 180 && p.first < 220 && p.second >= 15 && p.second < 45) {
@@ -126,7 +126,7 @@ TEST_F(Tunnel, FirstFrameIsBlackAndTheSecondHoldsOneRingBelowTheCentre) {
             EXPECT_LE(std::abs(p.second - cy), 99);
         }
         auto expect = make_bitmap(s.w, s.h);
-        Effect_Ring(expect.get(), cx, cy, 400, kBlue);
+        Effect_Ring(expect.get(), cx, cy, 400, BLUE);
         EXPECT_EQ(ring, set_pixels(expect.get())) << s.w << "x" << s.h;
         // The frame keeps the last frame presented.
         EXPECT_EQ(words_of(frame.get()), second);
@@ -165,23 +165,23 @@ void model_frame(bitmap* b, int32_t L, bool with_unfilled) {
         const int32_t angle = ((j % 50) * 1024) / 50;
         const int32_t x = cx + (sin_table[angle] * 450) / 4096;
         const int32_t y = cy + (sin_table[(angle + 256) & 1023] * 100) / 4096;
-        Effect_Ring(b, x, y, 400 + 20 * i, kBlue);
+        Effect_Ring(b, x, y, 400 + 20 * i, BLUE);
     }
     if (L < 150 && with_unfilled) {
         Effect_Ring(b, 0, 0, 20 * L, 0);
     }
 }
 
-TEST_F(Tunnel, FramesMatchTheRingListAndUnfilledEntriesEraseInColourZero) {
-    constexpr int32_t kW = 320, kH = 200;
+TEST_F(Tunnel, FramesMatchTheRingListAndUnfilledEntriesEraseInColorZero) {
+    constexpr int32_t W = 320, H = 200;
     const std::set<size_t> check = {1, 2, 37, 100, 149, 150, 151, 260};
-    auto frame = make_bitmap(kW, kH);
+    auto frame = make_bitmap(W, H);
     fbtest::FrameStream out(frame_bytes(frame.get()), check);
     Tunnel_Effect_1(frame.get(), out.file(), 261);
     ASSERT_EQ(out.frames().count(), 261u);
     bool erased_something = false;
-    auto expect = make_bitmap(kW, kH);
-    auto without = make_bitmap(kW, kH);
+    auto expect = make_bitmap(W, H);
+    auto without = make_bitmap(W, H);
     for (const size_t L : check) {
         model_frame(expect.get(), static_cast<int32_t>(L), true);
         EXPECT_EQ(out.frames().frame(L), words_of(expect.get())) << "frame " << L;

@@ -7,7 +7,7 @@
 namespace {
 
 // The largest width or height the program draws (its sizes are 16-bit at heart).
-constexpr uint32_t kMaxSide = 0x7FFF;
+constexpr uint32_t MAX_SIDE = 0x7FFF;
 
 std::string num(uint64_t v) {
     return std::to_string(v);
@@ -18,7 +18,7 @@ std::string id_of(const fb_fix_screeninfo& fix) {
     return std::string(fix.id, strnlen(fix.id, sizeof fix.id));
 }
 
-const char* const kVideoExample =
+const char* const VIDEO_EXAMPLE =
     "the kernel's video= parameter, for instance video=HDMI-A-1:1280x800-32 (the outputs' "
     "names are in /sys/class/drm)";
 
@@ -32,12 +32,12 @@ fb_mode_report fb_mode_check(const fb_var_screeninfo& var, const fb_fix_screenin
     auto problem = [&r](std::string reason, std::string fix_text) {
         r.problems.push_back({std::move(reason), std::move(fix_text)});
     };
-    const std::string video = kVideoExample;
+    const std::string video = VIDEO_EXAMPLE;
 
-    if (var.xres == 0 || var.yres == 0 || var.xres > kMaxSide || var.yres > kMaxSide) {
+    if (var.xres == 0 || var.yres == 0 || var.xres > MAX_SIDE || var.yres > MAX_SIDE) {
         problem("the resolution " + num(var.xres) + " x " + num(var.yres) +
                     " is not one the program can draw",
-                "set a mode of at most " + num(kMaxSide) + " x " + num(kMaxSide) +
+                "set a mode of at most " + num(MAX_SIDE) + " x " + num(MAX_SIDE) +
                     " with fbset -xres W -yres H, or with " + video);
     }
     if (fix.type != FB_TYPE_PACKED_PIXELS) {
@@ -58,7 +58,7 @@ fb_mode_report fb_mode_check(const fb_var_screeninfo& var, const fb_fix_screenin
     const uint64_t frame_line = uint64_t{var.xres} * 4;
     const uint64_t line_pixels = fix.line_length / 4;
     if (var.bits_per_pixel == 32 && fix.line_length % 4 == 0 && fix.line_length > frame_line &&
-        var.xres > 0 && line_pixels <= kMaxSide) {
+        var.xres > 0 && line_pixels <= MAX_SIDE) {
         r.width = static_cast<int>(line_pixels);
         r.note = "a line of the display is " + num(fix.line_length) + " bytes long, " +
                  num(line_pixels - var.xres) + " pixels more than the " + num(var.xres) +
@@ -114,12 +114,12 @@ struct mode_field {
     const char* name;
     uint32_t* (*in)(fb_var_screeninfo&, fb_fix_screeninfo&);
 };
-struct mode_colour {
+struct mode_color {
     const char* name;
     fb_bitfield* (*in)(fb_var_screeninfo&);
 };
 
-const mode_field kFields[] = {
+const mode_field FIELDS[] = {
     {"xres", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { return &v.xres; }},
     {"yres", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { return &v.yres; }},
     {"xres_virtual", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { return &v.xres_virtual; }},
@@ -132,7 +132,7 @@ const mode_field kFields[] = {
     {"line_length", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { return &f.line_length; }},
     {"smem_len", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { return &f.smem_len; }},
 };
-const mode_colour kColours[] = {
+const mode_color COLORS[] = {
     {"red", [](fb_var_screeninfo& v) { return &v.red; }},
     {"green", [](fb_var_screeninfo& v) { return &v.green; }},
     {"blue", [](fb_var_screeninfo& v) { return &v.blue; }},
@@ -164,12 +164,12 @@ std::string fb_mode_dump(const fb_var_screeninfo& var, const fb_fix_screeninfo& 
     fb_var_screeninfo v = var;
     fb_fix_screeninfo f = fix;
     std::string text = "id=" + id_of(fix) + "\n";
-    for (const auto& field : kFields) {
+    for (const auto& field : FIELDS) {
         text += std::string(field.name) + "=" + num(*field.in(v, f)) + "\n";
     }
-    for (const auto& colour : kColours) {
-        const fb_bitfield& b = *colour.in(v);
-        text += std::string(colour.name) + "=" + num(b.offset) + "/" + num(b.length) + "\n";
+    for (const auto& color : COLORS) {
+        const fb_bitfield& b = *color.in(v);
+        text += std::string(color.name) + "=" + num(b.offset) + "/" + num(b.length) + "\n";
     }
     return text;
 }
@@ -210,7 +210,7 @@ bool fb_mode_parse(const std::string& text, fb_var_screeninfo& var, fb_fix_scree
             std::memcpy(fix.id, value.data(), value.size());
             known = true;
         }
-        for (const auto& field : kFields) {
+        for (const auto& field : FIELDS) {
             if (name == field.name) {
                 if (!parse_u32(value, *field.in(var, fix))) {
                     return fail(name + " is not a number of 32 bits");
@@ -218,10 +218,10 @@ bool fb_mode_parse(const std::string& text, fb_var_screeninfo& var, fb_fix_scree
                 known = true;
             }
         }
-        for (const auto& colour : kColours) {
-            if (name == colour.name) {
+        for (const auto& color : COLORS) {
+            if (name == color.name) {
                 const size_t slash = value.find('/');
-                fb_bitfield& b = *colour.in(var);
+                fb_bitfield& b = *color.in(var);
                 if (slash == std::string::npos || !parse_u32(value.substr(0, slash), b.offset) ||
                     !parse_u32(value.substr(slash + 1), b.length)) {
                     return fail(name + " is not OFFSET/LENGTH");

@@ -25,7 +25,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char USAGE[] =
     "usage: fbdemo-fbmode [--dump] [DEVICE]   (default $FRAMEBUFFER, then /dev/fb0)\n"
     "       fbdemo-fbmode --mode FILE         (a mode written by --dump)\n";
 
@@ -103,7 +103,7 @@ std::string sysfs_name(const std::string& path) {
 int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") {
-        std::fputs(kUsage, stdout);
+        std::fputs(USAGE, stdout);
         return argc == 2 ? 0 : 1;
     }
     const bool dump = first == "--dump";
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     const int operands = argc - 1 - ((dump || from_file) ? 1 : 0);
     if (operands > 1 || (from_file && operands != 1) ||
         (!dump && !from_file && !first.empty() && first[0] == '-')) {
-        std::fputs(kUsage, stdout);
+        std::fputs(USAGE, stdout);
         return 1;
     }
     const char* path = operands == 1 ? argv[argc - 1] : fbdemo_framebuffer_path();

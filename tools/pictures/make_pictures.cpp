@@ -64,20 +64,20 @@ rgb add_light(rgb a, rgb light, int weight) {
 
 struct stop {
     int at;  // 0 to 1000
-    rgb colour;
+    rgb color;
 };
 
 rgb gradient(std::span<const stop> stops, int t) {
     if (t <= stops.front().at) {
-        return stops.front().colour;
+        return stops.front().color;
     }
     for (size_t i = 1; i < stops.size(); i++) {
         if (t <= stops[i].at) {
-            return mix(stops[i - 1].colour, stops[i].colour, t - stops[i - 1].at,
+            return mix(stops[i - 1].color, stops[i].color, t - stops[i - 1].at,
                        stops[i].at - stops[i - 1].at);
         }
     }
-    return stops.back().colour;
+    return stops.back().color;
 }
 
 // A fixed pseudo-random sequence, the same everywhere.
@@ -162,23 +162,23 @@ mask blurred(const mask& m, int radius, int passes = 3) {
     return cur;
 }
 
-void paint(canvas& c, const mask& m, rgb colour, int strength = 255) {
+void paint(canvas& c, const mask& m, rgb color, int strength = 255) {
     for (int y = 0; y < c.h; y++) {
         for (int x = 0; x < c.w; x++) {
             const int cov = m.get(x, y) * strength / 255;
             if (cov > 0) {
-                c.at(x, y) = mix(c.at(x, y), colour, cov, 255);
+                c.at(x, y) = mix(c.at(x, y), color, cov, 255);
             }
         }
     }
 }
 
-void glow(canvas& c, const mask& m, rgb colour, int strength) {
+void glow(canvas& c, const mask& m, rgb color, int strength) {
     for (int y = 0; y < c.h; y++) {
         for (int x = 0; x < c.w; x++) {
             const int cov = std::min(255, m.get(x, y) * strength / 255);
             if (cov > 0) {
-                c.at(x, y) = add_light(c.at(x, y), colour, cov);
+                c.at(x, y) = add_light(c.at(x, y), color, cov);
             }
         }
     }
@@ -271,10 +271,10 @@ placed_text centred(std::string_view text, int cell_h, int y0) {
 // A chrome logo: a wide coloured glow, a drop shadow, a dark rim, the letters filled with a
 // metallic gradient (sky above a sharp horizon, warm metal below) and a bevel highlight on
 // their upper-left edges.
-void chrome_text(canvas& c, const placed_text& p, std::span<const stop> fill, rgb glow_colour,
-                 rgb rim_colour) {
+void chrome_text(canvas& c, const placed_text& p, std::span<const stop> fill, rgb glow_color,
+                 rgb rim_color) {
     const mask m = text_mask(c.w, c.h, p.layout, p.x0, p.y0);
-    glow(c, blurred(m, 14), glow_colour, 230);
+    glow(c, blurred(m, 14), glow_color, 230);
 
     mask shadow(c.w, c.h);
     for (int y = 0; y < c.h; y++) {
@@ -288,7 +288,7 @@ void chrome_text(canvas& c, const placed_text& p, std::span<const stop> fill, rg
     for (int& v : rim.a) {
         v = std::min(255, v * 4);
     }
-    paint(c, rim, rim_colour);
+    paint(c, rim, rim_color);
 
     const int top = p.y0;
     const int height = p.layout.height();
@@ -298,29 +298,29 @@ void chrome_text(canvas& c, const placed_text& p, std::span<const stop> fill, rg
             if (cov == 0) {
                 continue;
             }
-            rgb colour = gradient(fill, (y - top) * 1000 / height);
+            rgb color = gradient(fill, (y - top) * 1000 / height);
             // Light falls from the upper left: edges facing it shine.
             const int edge = std::max(0, cov - m.get(x + 2, y + 3));
-            colour = mix(colour, 0xFFFFFF, edge * 3 / 4, 255);
-            c.at(x, y) = mix(c.at(x, y), colour, cov, 255);
+            color = mix(color, 0xFFFFFF, edge * 3 / 4, 255);
+            c.at(x, y) = mix(c.at(x, y), color, cov, 255);
         }
     }
 }
 
 // Plain text with a soft glow of its own colour.
-void glowing_text(canvas& c, const placed_text& p, rgb colour, rgb glow_colour) {
+void glowing_text(canvas& c, const placed_text& p, rgb color, rgb glow_color) {
     const mask m = text_mask(c.w, c.h, p.layout, p.x0, p.y0);
-    glow(c, blurred(m, 4), glow_colour, 300);
-    paint(c, m, colour);
+    glow(c, blurred(m, 4), glow_color, 300);
+    paint(c, m, color);
 }
 
 // --- Scenery ------------------------------------------------------------------------------
 
 void sky(canvas& c, std::span<const stop> stops) {
     for (int y = 0; y < HORIZON; y++) {
-        const rgb colour = gradient(stops, y * 1000 / HORIZON);
+        const rgb color = gradient(stops, y * 1000 / HORIZON);
         for (int x = 0; x < c.w; x++) {
-            c.at(x, y) = colour;
+            c.at(x, y) = color;
         }
     }
 }
@@ -352,7 +352,7 @@ void stars(canvas& c, uint32_t seed, int count, int lowest) {
 }
 
 // A band of light along the horizon, strongest on it and fading with distance.
-void horizon_glow(canvas& c, rgb colour, int reach, int strength) {
+void horizon_glow(canvas& c, rgb color, int reach, int strength) {
     for (int y = 0; y < c.h; y++) {
         const int d = y < HORIZON ? HORIZON - y : (y - HORIZON) * 3;
         if (d >= reach) {
@@ -360,7 +360,7 @@ void horizon_glow(canvas& c, rgb colour, int reach, int strength) {
         }
         const int w = strength * (reach - d) * (reach - d) / (reach * reach);
         for (int x = 0; x < c.w; x++) {
-            c.at(x, y) = add_light(c.at(x, y), colour, w);
+            c.at(x, y) = add_light(c.at(x, y), color, w);
         }
     }
 }
@@ -370,11 +370,11 @@ void horizon_glow(canvas& c, rgb colour, int reach, int strength) {
 // z = f * h / dy and screen column dx is plane position x = dx * h / dy; lines sit at whole
 // multiples of the grid spacing, each about 1.5 pixels wide on screen, and fade into the
 // distance.
-void floor_grid(canvas& c, std::span<const stop> ground, rgb line_colour, rgb glow_colour) {
+void floor_grid(canvas& c, std::span<const stop> ground, rgb line_color, rgb glow_color) {
     for (int y = HORIZON; y < c.h; y++) {
-        const rgb colour = gradient(ground, (y - HORIZON) * 1000 / (c.h - HORIZON));
+        const rgb color = gradient(ground, (y - HORIZON) * 1000 / (c.h - HORIZON));
         for (int x = 0; x < c.w; x++) {
-            c.at(x, y) = colour;
+            c.at(x, y) = color;
         }
     }
     mask lines(c.w, c.h);
@@ -407,8 +407,8 @@ void floor_grid(canvas& c, std::span<const stop> ground, rgb line_colour, rgb gl
             lines.at(x, y) = static_cast<int>(hits * fade / 16);
         }
     }
-    glow(c, blurred(lines, 3), glow_colour, 500);
-    paint(c, lines, line_colour);
+    glow(c, blurred(lines, 3), glow_color, 500);
+    paint(c, lines, line_color);
 }
 
 // --- The pictures -------------------------------------------------------------------------
@@ -448,7 +448,7 @@ void sun(canvas& c, int cx, int cy, int radius) {
             continue;
         }
         const int t = (y - (cy - radius)) * 1000 / (2 * radius);
-        const rgb colour = gradient(SUN, t);
+        const rgb color = gradient(SUN, t);
         // Bands in the lower 55 percent: band k starts lower and is thicker than band k - 1.
         bool cut = false;
         for (int k = 0; k < 7; k++) {
@@ -473,7 +473,7 @@ void sun(canvas& c, int cx, int cy, int radius) {
             }
             halo.at(x, y) = hits * 255 / 16;
             if (!cut) {
-                c.at(x, y) = mix(c.at(x, y), colour, hits * 255 / 16, 255);
+                c.at(x, y) = mix(c.at(x, y), color, hits * 255 / 16, 255);
             }
         }
     }
@@ -551,11 +551,11 @@ void bricks(canvas& c, int ox) {
             const int row = y / 8;
             const int bx = (x + (row % 2) * 8) % 16;
             const bool mortar = y % 8 == 7 || bx == 15;
-            rgb colour = mortar ? 0x8A8478 : 0xA8402A;
+            rgb color = mortar ? 0x8A8478 : 0xA8402A;
             if (!mortar && (y % 8 == 0 || bx == 0)) {
-                colour = 0xC8664A;  // lit upper and left edges of each brick
+                color = 0xC8664A;  // lit upper and left edges of each brick
             }
-            c.at(ox + x, y) = mix(colour, 0x000000, rng.next(40), 255);
+            c.at(ox + x, y) = mix(color, 0x000000, rng.next(40), 255);
         }
     }
 }
@@ -573,20 +573,20 @@ void checker(canvas& c, int ox) {
 void plate(canvas& c, int ox) {
     for (int y = 0; y < TILE; y++) {
         for (int x = 0; x < TILE; x++) {
-            rgb colour = mix(0xB8C0C8, 0x707880, x + y, 2 * TILE);
+            rgb color = mix(0xB8C0C8, 0x707880, x + y, 2 * TILE);
             const int edge = std::min(std::min(x, y), std::min(TILE - 1 - x, TILE - 1 - y));
             if (edge < 3) {
-                colour = (x + y < TILE) ? 0xE0E6EC : 0x40464C;
+                color = (x + y < TILE) ? 0xE0E6EC : 0x40464C;
             }
             for (int rx : {6, TILE - 7}) {
                 for (int ry : {6, TILE - 7}) {
                     const int d = (x - rx) * (x - rx) + (y - ry) * (y - ry);
                     if (d <= 4) {
-                        colour = (x + y < rx + ry) ? 0xF0F4F8 : 0x383C40;
+                        color = (x + y < rx + ry) ? 0xF0F4F8 : 0x383C40;
                     }
                 }
             }
-            c.at(ox + x, y) = colour;
+            c.at(ox + x, y) = color;
         }
     }
 }

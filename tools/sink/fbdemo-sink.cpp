@@ -43,7 +43,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kUsage =
+const char* const USAGE =
     "usage: fbdemo-sink --size W H [--fps N] [--input PATH] [--no-output]\n"
     "                   [--save-frame N=PATH]... [--report PATH] [--progress MODE]\n"
     "                   [--min-pause SECONDS]\n"
@@ -100,14 +100,14 @@ Options parse_args(int argc, char** argv) {
         const std::string a = argv[i];
         auto need = [&](int n) {
             if (i + n >= argc) {
-                die("option " + a + " needs " + std::to_string(n) + " value(s)\n" + kUsage);
+                die("option " + a + " needs " + std::to_string(n) + " value(s)\n" + USAGE);
             }
         };
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(USAGE, stdout);
             std::exit(0);
         } else if (a == "--scenes") {
-            for (const watch::Scene& s : watch::kScenes) {
+            for (const watch::Scene& s : watch::SCENES) {
                 if (s.last < (1 << 30)) {
                     std::printf("%d %d %d %.*s\n", s.first, s.last, s.sample,
                                 static_cast<int>(s.name.size()), s.name.data());
@@ -166,11 +166,11 @@ Options parse_args(int argc, char** argv) {
                 die("--min-pause wants seconds from 0.1 to 3600");
             }
         } else {
-            die("unknown argument '" + a + "'\n" + kUsage);
+            die("unknown argument '" + a + "'\n" + USAGE);
         }
     }
     if (!size_given) {
-        die("--size W H is required\n" + std::string(kUsage));
+        die("--size W H is required\n" + std::string(USAGE));
     }
     if (!progress_given) {
         o.progress = isatty(STDERR_FILENO) ? Options::Progress::Bar : Options::Progress::Lines;
@@ -263,7 +263,7 @@ class Progress {
             std::fprintf(stderr, "  frame %4d: %.*s\n", n, static_cast<int>(s.name.size()),
                          s.name.data());
         } else if (mode_ == Options::Progress::Bar && (new_scene || n % 10 == 0)) {
-            std::fprintf(stderr, "\r  frame %4d/%d  %-24.*s", n, watch::kShowFrames,
+            std::fprintf(stderr, "\r  frame %4d/%d  %-24.*s", n, watch::SHOW_FRAMES,
                          static_cast<int>(s.name.size()), s.name.data());
             bar_open_ = true;
         }

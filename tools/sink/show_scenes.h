@@ -18,7 +18,7 @@ struct Scene {
 
 // 1 black frame; welcome picture: 14 frames of fade in, pause, 8 of fade out; 80 frames of
 // fire, 650 with bouncing balls, 200 burning out; 500 of tunnel; ending picture as the welcome.
-inline constexpr std::array<Scene, 8> kScenes{{
+inline constexpr std::array<Scene, 8> SCENES{{
     {1, 1, 0, "black frame"},
     {2, 23, 15, "welcome picture"},
     {24, 103, 63, "fire"},
@@ -29,15 +29,15 @@ inline constexpr std::array<Scene, 8> kScenes{{
     {1476, 1 << 30, 0, "past the end of the show"},
 }};
 
-inline constexpr int kShowFrames = 1475;
+inline constexpr int SHOW_FRAMES = 1475;
 
 inline const Scene& scene_of(int frame) {
-    for (const Scene& s : kScenes) {
+    for (const Scene& s : SCENES) {
         if (frame <= s.last) {
             return s;
         }
     }
-    return kScenes.back();
+    return SCENES.back();
 }
 
 }  // namespace watch

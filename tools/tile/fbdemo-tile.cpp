@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kUsage =
+const char* const USAGE =
     "usage: fbdemo-tile --size W H --tile TW TH IN OUT\n"
     "\n"
     "Reads one frame of W*H*4 bytes (blue, green, red, alpha) from IN and writes a tile of\n"
@@ -53,11 +53,11 @@ uint32_t luma(const uint8_t* p) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
+        std::fputs(USAGE, stdout);
         return 0;
     }
     if (argc != 9 || std::strcmp(argv[1], "--size") != 0 || std::strcmp(argv[4], "--tile") != 0) {
-        std::fputs(kUsage, stderr);
+        std::fputs(USAGE, stderr);
         return 1;
     }
     // Products of two sizes up to 65535, times 4, fit 64 bits but not always a 32-bit size_t.

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const kUsage =
+const char* const USAGE =
     "usage: fbdemo-view [--size W H] [--title TEXT] [--hold] [--verbose] PATH\n"
     "\n"
     "Shows the frames written to PATH (a FIFO or file; W*H*4 bytes per frame, blue, green,\n"
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(USAGE, stdout);
             return 0;
         } else if (a == "--size" && i + 2 < argc) {
             width = parse_size(argv[i + 1]);
@@ -133,12 +133,12 @@ int main(int argc, char** argv) {
         } else if (!a.empty() && a[0] != '-' && path.empty()) {
             path = a;
         } else {
-            std::fprintf(stderr, "fbdemo-view: unexpected argument '%s'\n%s", a.c_str(), kUsage);
+            std::fprintf(stderr, "fbdemo-view: unexpected argument '%s'\n%s", a.c_str(), USAGE);
             return 2;
         }
     }
     if (path.empty()) {
-        std::fprintf(stderr, "fbdemo-view: no frame-buffer path given\n%s", kUsage);
+        std::fprintf(stderr, "fbdemo-view: no frame-buffer path given\n%s", USAGE);
         return 2;
     }
 

@@ -33,16 +33,16 @@ static inline int32_t gfx_words_before_alignment(const int32_t* p) {
 // plainly. The groups start after `lead` plain words, chosen so that the groups' stores are
 // aligned. A plan is made and used by the kernels of one set.
 struct gfx_stretch_plan {
-    static constexpr int32_t most_groups = GFX_MOST_ROW_WORDS / 8;
+    static constexpr int32_t MOST_GROUPS = GFX_MOST_ROW_WORDS / 8;
     int32_t n = 0;
     int32_t step = 0;
     int32_t lead = 0;    // destination words done plainly before the first group
     int32_t groups = 0;  // the groups that the tables cover, from word lead on
-    int32_t base[most_groups];
+    int32_t base[MOST_GROUPS];
 #if defined(FBDEMO_NEON)
-    uint8_t bytes[most_groups][32];  // source byte of each destination byte, for vtbl
+    uint8_t bytes[MOST_GROUPS][32];  // source byte of each destination byte, for vtbl
 #else
-    uint64_t lanes[most_groups];  // source word (0 .. 7) of each destination word, a byte each
+    uint64_t lanes[MOST_GROUPS];  // source word (0 .. 7) of each destination word, a byte each
 #endif
 };
 
@@ -80,13 +80,13 @@ struct gfx_kernels {
     // n); returns their number. Within GFX_POINTS_LIMIT: 0 <= s, |px[j]|, |py[j]|, w, h < 32768
     // and |cx|, |cy| < 2^30, so that every product, coordinate and word offset fits 31 bits.
     int32_t (*plot_points)(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                           int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                           int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
                            uintptr_t* at);
     // The same for a figure whose every point the caller knows to lie inside the frame: no
     // point is tested, every one is plotted and recorded, and n is returned.
     int32_t (*plot_points_inside)(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                  int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                  int32_t colour, uintptr_t* at);
+                                  int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t color,
+                                  uintptr_t* at);
 };
 
 // The bound of the sizes and coordinates that plot_points takes (see there).
@@ -168,20 +168,20 @@ static inline bool gfx_stretch_words_keyed(const int32_t* src, int32_t* dst, int
 }
 
 int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
                           uintptr_t* at);
 int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
                              uintptr_t* at);
 int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
                              uintptr_t* at);
 int32_t gfx_plot_points_inside_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t colour,
+                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t color,
                                  uintptr_t* at);
 int32_t gfx_plot_points_inside_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
                                     int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                    int32_t colour, uintptr_t* at);
+                                    int32_t color, uintptr_t* at);
 int32_t gfx_plot_points_inside_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
                                     int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                    int32_t colour, uintptr_t* at);
+                                    int32_t color, uintptr_t* at);

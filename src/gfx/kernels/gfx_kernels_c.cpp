@@ -82,7 +82,7 @@ void gfx_stretch_plan_groups_C(gfx_stretch_plan* plan, int32_t src_width, int32_
     }
     const auto ustep = static_cast<uint32_t>(step);
     int32_t g = 0;
-    for (; g < gfx_stretch_plan::most_groups && plan->lead + 8 * g + 8 <= n; g++) {
+    for (; g < gfx_stretch_plan::MOST_GROUPS && plan->lead + 8 * g + 8 <= n; g++) {
         const auto x0 = static_cast<uint32_t>(plan->lead + 8 * g);
         const auto base = static_cast<int32_t>((x0 * ustep) >> 10);
         if (base + 8 > src_width) {
@@ -102,7 +102,7 @@ bool gfx_stretch_row_keyed_C(const gfx_stretch_plan* plan, const int32_t* src, i
 }
 
 int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
                           uintptr_t* at) {
     int32_t count = 0;
     for (int32_t j = 0; j < n; j++) {
@@ -111,7 +111,7 @@ int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32
         if (static_cast<uint32_t>(x) < static_cast<uint32_t>(w) &&
             static_cast<uint32_t>(y) < static_cast<uint32_t>(h)) {
             int32_t* const p = pixels + y * w + x;
-            *p = colour;
+            *p = color;
             at[count++] = reinterpret_cast<uintptr_t>(p);
         }
     }
@@ -119,11 +119,11 @@ int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32
 }
 
 int32_t gfx_plot_points_inside_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t colour,
+                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t color,
                                  uintptr_t* at) {
     for (int32_t j = 0; j < n; j++) {
         int32_t* const p = pixels + (cy + (s * py[j]) / 4096) * w + cx + (s * px[j]) / 4096;
-        *p = colour;
+        *p = color;
         at[j] = reinterpret_cast<uintptr_t>(p);
     }
     return n;

@@ -31,13 +31,13 @@ void gfx_fill_row_NEON(int32_t* p, int32_t n, int32_t v) {
 
 // Eight words a round; each keeps its colour bits and takes the new top byte.
 void gfx_set_alpha_row_NEON(int32_t* p, int32_t n, uint32_t top) {
-    const uint32x4_t colour = vdupq_n_u32(0x00FFFFFFu);
+    const uint32x4_t color = vdupq_n_u32(0x00FFFFFFu);
     const uint32x4_t alpha = vdupq_n_u32(top);
     auto* q = reinterpret_cast<uint32_t*>(p);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8, q += 8) {
-        vst1q_u32(q, vbslq_u32(colour, vld1q_u32(q), alpha));
-        vst1q_u32(q + 4, vbslq_u32(colour, vld1q_u32(q + 4), alpha));
+        vst1q_u32(q, vbslq_u32(color, vld1q_u32(q), alpha));
+        vst1q_u32(q + 4, vbslq_u32(color, vld1q_u32(q + 4), alpha));
     }
     gfx_set_alpha_row_C(p + i, n - i, top);
 }
@@ -223,19 +223,19 @@ struct point_quads {
 };
 
 // The four addresses stored from o on, and then the colour at each of them.
-void plot_quad(uint32_t* o, uint32x4_t address, int32_t colour) {
+void plot_quad(uint32_t* o, uint32x4_t address, int32_t color) {
     vst1q_u32(o, address);
-    *reinterpret_cast<int32_t*>(o[0]) = colour;
-    *reinterpret_cast<int32_t*>(o[1]) = colour;
-    *reinterpret_cast<int32_t*>(o[2]) = colour;
-    *reinterpret_cast<int32_t*>(o[3]) = colour;
+    *reinterpret_cast<int32_t*>(o[0]) = color;
+    *reinterpret_cast<int32_t*>(o[1]) = color;
+    *reinterpret_cast<int32_t*>(o[2]) = color;
+    *reinterpret_cast<int32_t*>(o[3]) = color;
 }
 }  // namespace
 
 // A quad wholly outside the frame goes no further than its test, and so does most of a large
 // ring around a small frame.
 int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
                              uintptr_t* at) {
     const point_quads q(s, cx, cy, pixels, w);
     const uint32x4_t uw = vdupq_n_u32(static_cast<uint32_t>(w));
@@ -255,14 +255,14 @@ int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, in
             continue;
         }
         if (inside == 0xFFFFFFFFu) {
-            plot_quad(words + count, q.address(x, y), colour);
+            plot_quad(words + count, q.address(x, y), color);
             count += 4;
             continue;
         }
         vst1q_u32(quad, q.address(x, y));
         for (int32_t k = 0; k < 4; k++) {
             if (((inside >> (8 * k)) & 1) != 0) {
-                *reinterpret_cast<int32_t*>(quad[k]) = colour;
+                *reinterpret_cast<int32_t*>(quad[k]) = color;
                 words[count++] = quad[k];
             }
         }
@@ -272,11 +272,11 @@ int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, in
 
 int32_t gfx_plot_points_inside_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
                                     int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                    int32_t colour, uintptr_t* at) {
+                                    int32_t color, uintptr_t* at) {
     const point_quads q(s, cx, cy, pixels, w);
     auto* words = reinterpret_cast<uint32_t*>(at);
     for (int32_t j = 0; j < n; j += 4) {
-        plot_quad(words + j, q.address(q.x(px + j), q.y(py + j)), colour);
+        plot_quad(words + j, q.address(q.x(px + j), q.y(py + j)), color);
     }
     return n;
 }

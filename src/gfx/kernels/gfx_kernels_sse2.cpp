@@ -130,7 +130,7 @@ struct point_quads {
 // A quad wholly outside the frame goes no further than its test, and so does most of a large
 // ring around a small frame.
 int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t colour,
+                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
                              uintptr_t* at) {
     const point_quads q(s, cx, cy, w);
     const __m128i vw = _mm_set1_epi32(w), vh = _mm_set1_epi32(h), none = _mm_set1_epi32(-1);
@@ -149,7 +149,7 @@ int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, in
         for (int32_t k = 0; k < 4; k++) {
             if (((inside >> k) & 1) != 0) {
                 int32_t* const p = pixels + offset[k];
-                *p = colour;
+                *p = color;
                 at[count++] = reinterpret_cast<uintptr_t>(p);
             }
         }
@@ -159,14 +159,14 @@ int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, in
 
 int32_t gfx_plot_points_inside_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
                                     int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                    int32_t colour, uintptr_t* at) {
+                                    int32_t color, uintptr_t* at) {
     const point_quads q(s, cx, cy, w);
     alignas(16) int32_t offset[4];
     for (int32_t j = 0; j < n; j += 4) {
         _mm_store_si128(reinterpret_cast<__m128i*>(offset), q.offset(q.x(px + j), q.y(py + j)));
         for (int32_t k = 0; k < 4; k++) {
             int32_t* const p = pixels + offset[k];
-            *p = colour;
+            *p = color;
             at[j + k] = reinterpret_cast<uintptr_t>(p);
         }
     }
