@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     Init_SinTable();
     FILE* sink = std::fopen("/dev/null", "wb");
     bitmap* frame = gfx_create_buffer(W, H);
-    bitmap* fire = gfx_create_buffer(480, 125);
+    bitmap* fire = gfx_create_buffer(SHOW_FIRE_WIDTH, SHOW_FIRE_HEIGHT);
     int32_t* colors = Fire_Effect_Generate_ColTable(255);
     bitmap* tiles = gfx_load_bitmap("Tiles_1.bmp", 255, COLORKEY);
     bitmap* picture = gfx_load_bitmap("Welcome.bmp", 255, COLORKEY_NOT_IN_USE);
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     }
     if (burning) {
         gfx_clear_buffer(fire, 255);
-        for (int i = 0; i < 140 + 80 + 650; i++) {
+        for (int i = 0; i < fbbench::HOT_FIRE_STEPS; i++) {
             Fire_Effect_Math(fire, 1);
         }
     }
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
             Fire_Effect_Math(fire, scene == "burnout" ? 0 : 1);
             Fire_Effect_Draw(frame, cut, colors);
             if (scene == "balls") {
-                fbbench::draw_balls(frame, tiles, 650, 650);
+                fbbench::draw_balls(frame, tiles, fbbench::BALL_FRAMES, fbbench::BALL_FRAMES);
             }
         } else if (scene == "tunnel") {
             tunnel.draw(frame);

@@ -144,16 +144,16 @@ bool sin_table_ready = [] {
 }();
 
 struct Fire {
-    Bitmap buffer{480, 125};
+    Bitmap buffer{SHOW_FIRE_WIDTH, SHOW_FIRE_HEIGHT};
     int32_t* colors = Fire_Effect_Generate_ColTable(255);
     bitmap* cut = gfx_map_bitmap_from_buffer(buffer.b, 0, 0, 480, 120);
     std::vector<int32_t> hot;  // the fire as it burns in the show's ball scene
     Fire() {
         gfx_clear_buffer(buffer.b, 255);
-        for (int i = 0; i < 140 + 80 + 650; i++) {
+        for (int i = 0; i < fbbench::HOT_FIRE_STEPS; i++) {
             Fire_Effect_Math(buffer.b, 1);
         }
-        hot.assign(buffer.b->pBitmap, buffer.b->pBitmap + 480 * 125);
+        hot.assign(buffer.b->pBitmap, buffer.b->pBitmap + SHOW_FIRE_WIDTH * SHOW_FIRE_HEIGHT);
     }
     ~Fire() {
         gfx_free_bitmap(cut);
@@ -275,19 +275,20 @@ void Scene_fire_balls_650(benchmark::State& state) {
     run_paired(state, [&](FILE* sink) {
         Fire_Effect_Math(f.buffer.b, 1);
         Fire_Effect_Draw(frame().b, f.cut, f.colors);
-        fbbench::draw_balls(frame().b, t, 650, 650);
+        fbbench::draw_balls(frame().b, t, fbbench::BALL_FRAMES, fbbench::BALL_FRAMES);
         gfx_update_frame(sink, frame().b);
     });
 }
 BENCHMARK(Scene_fire_balls_650)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
-// Burning out: steps without fuel from the hot fire; every 200 frames the hot fire is put
-// back (a copy of 240 kB, next to nothing), so the measure covers the whole burning-out scene.
+// Burning out: steps without fuel from the hot fire; after as many frames as the scene has
+// the hot fire is put back (a copy of 240 kB, next to nothing), so the measure covers the whole
+// burning-out scene.
 void Scene_burning_out(benchmark::State& state) {
     Fire& f = fire();
     int32_t step = 0;
     run_paired(state, [&](FILE* sink) {
-        if (step++ % 200 == 0) {
+        if (step++ % fbbench::BURNOUT_FRAMES == 0) {
             std::memcpy(f.buffer.b->pBitmap, f.hot.data(), f.hot.size() * 4);
         }
         Fire_Effect_Math(f.buffer.b, 0);

@@ -8,11 +8,19 @@
 #include "demo.h"
 #include "demo_tunnel.h"
 #include "gfx_lib.h"
+#include "show_plan.h"
 
 namespace fbbench {
 
+// The show's fire scenes (show_plan.h): the frames of the ball scene and of the burning out,
+// and the steps the fire has had by the ball scene's last frame.
+inline constexpr int32_t BALL_FRAMES = show_step_named("balls").frames;
+inline constexpr int32_t BURNOUT_FRAMES = show_step_named("burnout").frames;
+inline constexpr int32_t HOT_FIRE_STEPS =
+    show_step_named("pre-heat").value + show_step_named("fire").frames + BALL_FRAMES;
+
 // The balls of frame n of the ball scene of loop_cnt frames, with the speed and spacing that
-// the scene gives them: frame 650 of 650 draws 22 balls.
+// the scene gives them: its last frame draws 22 balls.
 inline void draw_balls(bitmap* Frame_bitmap, bitmap* Tiles_bitmap, int32_t n, int32_t loop_cnt) {
     const ball_pace pace = Fire_Effect_2_Pace(n, loop_cnt);
     Ball_Effect_1(Tiles_bitmap, Frame_bitmap, n, pace.spacing, pace.speed);

@@ -45,8 +45,9 @@ find_font() {
 }
 
 # make_contact_sheet OUT W H TILE_W SAMPLE_DIR SINK TILER
-# Puts one frame of each scene (SAMPLE_DIR/<frame>.raw, as the sink saved them) on one PNG,
-# three tiles a row, each labelled below its picture. A frame no wider than TILE_W is its own
+# Puts one frame of each scene that the show's plan samples (SAMPLE_DIR/<frame>.raw, as the
+# sink saved them; `SINK --scenes` lists them) on one PNG, three tiles a row, each labelled
+# below its picture. A frame no wider than TILE_W is its own
 # tile, exactly; a wider one is reduced by TILER (fbdemo-tile) to TILE_W pixels wide, each
 # tile pixel the brightest pixel of its block of the frame, so that lone points (the
 # tunnel's) stay in the tile at their own colour instead of being averaged away.
@@ -74,9 +75,23 @@ make_contact_sheet() {
         filter+="x=8:y=${th}+(${label_h}-16)/2:text='$((i + 1)) ${name} - frame ${sample}'[t$i];"
         i=$((i + 1))
     done < <("$sink" --scenes)
-    ((i == 6)) || die "expected six scenes to sample, found $i"
-    filter+="[t0][t1][t2]hstack=inputs=3[r0];[t3][t4][t5]hstack=inputs=3[r1];"
-    filter+="[r0][r1]vstack=inputs=2,format=rgb24[sheet]"
+    ((i > 0)) || die "the show's plan ($sink --scenes) names no frame to sample"
+    # Three tiles a row, the last row filled up with blank tiles.
+    local rows=$(((i + 2) / 3)) r c
+    while ((i < rows * 3)); do
+        filter+="color=c=0x202020:s=${tw}x$((th + label_h)):d=1,format=rgb24[t$i];"
+        i=$((i + 1))
+    done
+    for ((r = 0; r < rows; r++)); do
+        for ((c = 0; c < 3; c++)); do filter+="[t$((r * 3 + c))]"; done
+        filter+="hstack=inputs=3[r$r];"
+    done
+    if ((rows == 1)); then
+        filter+="[r0]format=rgb24[sheet]"
+    else
+        for ((r = 0; r < rows; r++)); do filter+="[r$r]"; done
+        filter+="vstack=inputs=$rows,format=rgb24[sheet]"
+    fi
     local tmp
     tmp="$(dirname "$out")/.$(basename "$out").partial.png"
     if ! "$FFMPEG_BIN" -nostdin -hide_banner -loglevel error -y "${inputs[@]}" \

@@ -1,5 +1,6 @@
-// The show: the pictures are loaded, then a black frame, the welcome fade, three fire scenes
-// on one continuing fire, the tunnel and the ending fade follow one another on the display.
+// The show: the pictures are loaded, then the steps of the show's plan (show_plan.h) follow
+// one another on the display: a black frame, the welcome fade, three fire scenes on one
+// continuing fire, the tunnel and the ending fade.
 #include "demo_show.h"
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "demo.h"
 #include "demo_entry.h"
 #include "fire_filter.h"
+#include "show_plan.h"
 
 namespace {
 
@@ -20,10 +22,6 @@ namespace {
 // here at file scope, they stay reachable to the end (leak checkers see them as in use).
 bitmap* FireBuffer = nullptr;
 int32_t* ColorBuffer = nullptr;
-
-constexpr int32_t FIRE_WIDTH = 480;
-constexpr int32_t FIRE_HEIGHT = 125;
-constexpr int PRE_HEATING_STEPS = 140;
 
 // A pause of whole seconds that a stray signal does not cut short.
 void pause_seconds(unsigned int seconds) {
@@ -46,18 +44,8 @@ void say_where_missing(const char* name) {
     std::printf("%s: cannot open it in %s: %s\n", name, where, std::strerror(error));
 }
 
-// Fade in, hold the picture for 2 seconds, fade out to black.
-void show_picture(FILE* Frame_Buffer, bitmap* Frame_bitmap, bitmap* picture) {
-    Fade_Picture(Frame_Buffer, Frame_bitmap, picture, 20);
-    pause_seconds(2);
-    Fade_Picture(Frame_Buffer, Frame_bitmap, picture, -40);
-}
-
 }  // namespace
 
-// With both pictures the show presents 1475 frames: 1 black, 14 + 8 of the welcome fades,
-// 80 + 650 + 200 of fire, 500 of the tunnel and 14 + 8 of the ending fades; 1431 with neither.
-//
 // If the fire buffer or the colour table cannot be created, the show prints a status line in
 // the style of the loading line ("FireBuffer allocation [ FAILED ]" or "ColorBuffer allocation
 // [ FAILED ]") and fails like any required step: the program ends at once.
@@ -76,38 +64,54 @@ bool Show_Sequence(bitmap* Frame_bitmap, FILE* Frame_Buffer, bitmap** Welcome_bi
     std::puts("Loading graphics [ " GREEN "COMPLETE" RESET " ]");
     std::fflush(stdout);  // the status lines show before the frames, also through a pipe
 
-    gfx_clear_buffer(Frame_bitmap, static_cast<int32_t>(0xFF000000u));
-    gfx_update_frame(Frame_Buffer, Frame_bitmap);
-
-    if (*Welcome_bitmap != nullptr) {
-        show_picture(Frame_Buffer, Frame_bitmap, *Welcome_bitmap);
-    }
-
-    FireBuffer = gfx_create_buffer(FIRE_WIDTH, FIRE_HEIGHT);
-    if (FireBuffer == nullptr) {
-        std::puts("FireBuffer allocation [ " RED "FAILED" RESET " ]");
-        return false;
-    }
-    ColorBuffer = Fire_Effect_Generate_ColTable(255);
-    if (ColorBuffer == nullptr) {
-        std::puts("ColorBuffer allocation [ " RED "FAILED" RESET " ]");
-        return false;
-    }
-
-    // A cold fire (every cell 255, drawn black), heated up without being shown, so that the
-    // first fire frame is drawn from a fire of 141 steps.
-    gfx_clear_buffer(FireBuffer, 255);
-    for (int i = 0; i < PRE_HEATING_STEPS; i++) {
-        Fire_Effect_Math(FireBuffer, 1);
-    }
-    Fire_Effect_1(FireBuffer, ColorBuffer, Frame_bitmap, Frame_Buffer, 80, 1);
-    Fire_Effect_2(FireBuffer, ColorBuffer, *Tiles_bitmap, Frame_bitmap, Frame_Buffer, 650);
-    Fire_Effect_1(FireBuffer, ColorBuffer, Frame_bitmap, Frame_Buffer, 200, 0);
-
-    Tunnel_Effect_1(Frame_bitmap, Frame_Buffer, 500);
-
-    if (*Ending_bitmap != nullptr) {
-        show_picture(Frame_Buffer, Frame_bitmap, *Ending_bitmap);
+    const show_pictures have{*Welcome_bitmap != nullptr, *Ending_bitmap != nullptr};
+    for (const show_step& step : SHOW_PLAN) {
+        if (!show_step_plays(step, have)) {
+            continue;
+        }
+        bitmap* picture = step.picture == show_picture::welcome ? *Welcome_bitmap : *Ending_bitmap;
+        switch (step.act) {
+            case show_act::black:
+                gfx_clear_buffer(Frame_bitmap, static_cast<int32_t>(0xFF000000u));
+                gfx_update_frame(Frame_Buffer, Frame_bitmap);
+                break;
+            case show_act::fade_in:
+            case show_act::fade_out:
+                Fade_Picture(Frame_Buffer, Frame_bitmap, picture, step.value);
+                break;
+            case show_act::pause:
+                pause_seconds(static_cast<unsigned int>(step.value));
+                break;
+            case show_act::pre_heat:
+                FireBuffer = gfx_create_buffer(SHOW_FIRE_WIDTH, SHOW_FIRE_HEIGHT);
+                if (FireBuffer == nullptr) {
+                    std::puts("FireBuffer allocation [ " RED "FAILED" RESET " ]");
+                    return false;
+                }
+                ColorBuffer = Fire_Effect_Generate_ColTable(255);
+                if (ColorBuffer == nullptr) {
+                    std::puts("ColorBuffer allocation [ " RED "FAILED" RESET " ]");
+                    return false;
+                }
+                // A cold fire (every cell 255, drawn black), heated up without being shown, so
+                // that the first fire frame is drawn from a fire of one step more.
+                gfx_clear_buffer(FireBuffer, 255);
+                for (int32_t i = 0; i < step.value; i++) {
+                    Fire_Effect_Math(FireBuffer, 1);
+                }
+                break;
+            case show_act::fire:
+                Fire_Effect_1(FireBuffer, ColorBuffer, Frame_bitmap, Frame_Buffer, step.frames,
+                              step.value);
+                break;
+            case show_act::balls:
+                Fire_Effect_2(FireBuffer, ColorBuffer, *Tiles_bitmap, Frame_bitmap, Frame_Buffer,
+                              step.frames);
+                break;
+            case show_act::tunnel:
+                Tunnel_Effect_1(Frame_bitmap, Frame_Buffer, step.frames);
+                break;
+        }
     }
     return true;
 }

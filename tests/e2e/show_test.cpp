@@ -26,6 +26,7 @@
 #include "fire_filter.h"
 #include "frames.h"
 #include "gfx_lib.h"
+#include "show_plan.h"
 #include "test_bitmaps.h"
 
 namespace {
@@ -35,28 +36,20 @@ using fbtest::Prologue;
 
 constexpr uint32_t OPAQUE_BLACK = 0xFF000000u;
 
-// Where each scene's frames lie in a show with or without the two optional pictures.
+// Where each step of the show's plan (show_plan.h) lies in a show with or without the two
+// optional pictures; frames count from 0.
 struct Timeline {
-    bool welcome, ending;
-    size_t fire() const { return welcome ? 23 : 1; }  // first fire frame, after the black one
-    size_t tunnel() const { return fire() + 80 + 650 + 200; }
-    size_t ending_fade() const { return tunnel() + 500; }
-    size_t total() const { return ending_fade() + (ending ? 22 : 0); }
+    show_pictures pictures;
+    size_t first(std::string_view key) const { return show_first_frame(key, pictures); }
+    size_t last(std::string_view key) const { return first(key) + show_step_named(key).frames - 1; }
+    size_t fire() const { return first("fire"); }
+    size_t tunnel() const { return first("tunnel"); }
+    size_t total() const { return show_frames(pictures); }
 
     std::string scene_of(size_t i) const {
-        if (i == 0)
-            return "the black frame";
-        if (i < fire())
-            return i < 15 ? "the welcome fade in" : "the welcome fade out";
-        if (i < fire() + 80)
-            return "the fire";
-        if (i < fire() + 730)
-            return "the fire with balls";
-        if (i < tunnel())
-            return "the fire burning out";
-        if (i < ending_fade())
-            return "the tunnel";
-        return i < ending_fade() + 14 ? "the ending fade in" : "the ending fade out";
+        const show_step* s = show_step_of_frame(static_cast<int32_t>(i), pictures);
+        return s == nullptr ? "past the end of the show"
+                            : std::string(s->key) + ", " + std::string(s->scene);
     }
 };
 
@@ -134,18 +127,18 @@ std::vector<uint32_t> picture_frame(const DemoDir& d, const char* name, int w, i
     return {p, p + static_cast<size_t>(w) * h};
 }
 
-// The first fire frame at w x h: the cold fire after 140 pre-heating steps and the frame's own
+// The first fire frame at w x h: the cold fire after the pre-heating steps and the frame's own
 // step, the top 480 x 120 cells drawn over the frame. The program never seeds rand; srand(1)
 // gives this process the same, unseeded sequence.
 std::vector<uint32_t> first_fire_frame(int w, int h) {
     std::srand(1);
-    fbtest::BitmapPtr fire(gfx_create_buffer(480, 125));
+    fbtest::BitmapPtr fire(gfx_create_buffer(SHOW_FIRE_WIDTH, SHOW_FIRE_HEIGHT));
     fbtest::BitmapPtr cut(gfx_map_bitmap_from_buffer(fire.get(), 0, 0, 480, 120));
     fbtest::BitmapPtr frame(gfx_create_buffer(w, h));
     std::unique_ptr<int32_t, decltype(&std::free)> colors(Fire_Effect_Generate_ColTable(255),
                                                           &std::free);
     gfx_clear_buffer(fire.get(), 255);
-    for (int step = 0; step < 141; step++) {
+    for (int step = 0; step < show_step_named("pre-heat").value + 1; step++) {
         Fire_Effect_Math(fire.get(), 1);
     }
     Fire_Effect_Draw(frame.get(), cut.get(), colors.get());
@@ -222,34 +215,40 @@ void check_golden(const std::string& name, const std::string& what,
 // The whole show at the default size, with both pictures.
 TEST(Show, GoldenAt1680x1050WithTheFramesTheShowFixes) {
     constexpr int W = 1680, H = 1050;
-    const Timeline t{true, true};
+    const Timeline t{{true, true}};
     DemoDir d;
     stage(d, {true, true, true});
-    const size_t fade_out_end = 22, ending_in_end = t.ending_fade() + 13;
-    const auto s = run_show(
-        d, {}, W, H,
-        {0, 1, 14, fade_out_end, t.tunnel(), t.tunnel() + 1, ending_in_end, t.total() - 1});
+    const size_t welcome_in_end = t.last("welcome-in"), fade_out_end = t.last("welcome-out");
+    const size_t ending_in_end = t.last("ending-in");
+    const auto s = run_show(d, {}, W, H,
+                            {0, t.first("welcome-in"), welcome_in_end, fade_out_end, t.tunnel(),
+                             t.tunnel() + 1, ending_in_end, t.total() - 1});
     expect_whole_show(s, d, {}, W, H, t);
     ASSERT_EQ(s.frames->count(), t.total());
     const auto& f = *s.frames;
 
     EXPECT_TRUE(all_words(f.frame(0), OPAQUE_BLACK)) << "the first frame is opaque black";
-    EXPECT_TRUE(all_words(f.frame(1), OPAQUE_BLACK)) << "the welcome fade starts at black";
-    EXPECT_EQ(f.frame(14), picture_frame(d, "Welcome.bmp", W, H))
+    EXPECT_TRUE(all_words(f.frame(t.first("welcome-in")), OPAQUE_BLACK))
+        << "the welcome fade starts at black";
+    EXPECT_EQ(f.frame(welcome_in_end), picture_frame(d, "Welcome.bmp", W, H))
         << "the welcome fade in ends on the picture";
     EXPECT_TRUE(all_words(f.frame(fade_out_end), OPAQUE_BLACK)) << "the fade out ends black";
     expect_tunnel_start(f, t, W, H);
     EXPECT_EQ(f.frame(ending_in_end), picture_frame(d, "Ending.bmp", W, H));
     EXPECT_TRUE(all_words(f.frame(t.total() - 1), OPAQUE_BLACK)) << "the show ends black";
-    // The two pauses of 2 seconds, after each fade in.
-    EXPECT_GE(s.seconds, 4.0);
+    // The pauses, after each fade in.
+    double pauses = 0;
+    for (const show_step& step : SHOW_PLAN) {
+        pauses += step.act == show_act::pause ? step.value : 0;
+    }
+    EXPECT_GE(s.seconds, pauses);
 
     check_golden("show_1680x1050.txt", "1680 x 1050", f.hashes(), t);
 }
 
 // The whole show with both pictures at a size given with -D, against its golden record.
 void expect_golden_at(int w, int h) {
-    const Timeline t{true, true};
+    const Timeline t{{true, true}};
     DemoDir d;
     stage(d, {true, true, true});
     const std::vector<std::string> args = {"-D", std::to_string(w), std::to_string(h)};
@@ -257,7 +256,7 @@ void expect_golden_at(int w, int h) {
     expect_whole_show(s, d, args, w, h, t);
     ASSERT_EQ(s.frames->count(), t.total());
     EXPECT_EQ(s.frames->frame(t.fire()), first_fire_frame(w, h))
-        << "the first fire frame follows 140 pre-heating steps";
+        << "the first fire frame follows the pre-heating steps";
     expect_tunnel_start(*s.frames, t, w, h);
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     check_golden("show_" + size + ".txt", "-D " + args[1] + " " + args[2], s.frames->hashes(), t);
@@ -289,7 +288,7 @@ class PartialShow : public testing::TestWithParam<PartialShowCase> {};
 
 TEST_P(PartialShow, SkipsTheMissingFades) {
     const auto& c = GetParam();
-    const Timeline t{c.pictures.welcome, c.pictures.ending};
+    const Timeline t{{c.pictures.welcome, c.pictures.ending}};
     DemoDir d;
     stage(d, c.pictures);
     const std::vector<std::string> args = {"-D", std::to_string(c.w), std::to_string(c.h)};

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # What each output of the recording keeps of the real show. --exact: the frames of a picture,
 # the fire and the tunnel decode to the very bytes presented. The MP4 at 800 x 600: the
-# tunnel's lone points keep their colour (tunnel frame 1000 against the presented frame).
+# tunnel's lone points keep their colour (its 47th frame against the presented frame).
 # The contact sheet at 800 x 600 (tiles of 400): the tunnel tile is the frame reduced to the
 # brightest pixel of each block, so its points keep their full colour.
 . "$(dirname "$0")/lib.sh"
 FPS=30
 TILE=$BIN/fbdemo-tile
-# Frame n (from 1) of the show is video frame n - 1 before the first pause (after frame 15),
-# n - 1 + 2 s of frames between the pauses.
-video_index() { echo $(($1 - 1 + ($1 > 15 ? 2 * FPS : 0) + ($1 > 1467 ? 2 * FPS : 0))); }
+plan_load "$BIN/fbdemo-sink" || exit 1
+# The video repeats the frame before each pause for the pause's length.
+video_index() { plan_video_index "$1" "$FPS"; }
+picture=$(plan_sample welcome-in) fire=$(plan_sample fire) tunnel=$(plan_sample tunnel)
+early_tunnel=$(($(plan_first tunnel) + 46))
 # peak_blue RAW: the largest blue byte of a bgra picture.
 peak_blue() { od -An -v -tu1 -w4 "$1" | awk '$1 > m { m = $1 } END { print m + 0 }'; }
 # median_blue_at B A.raw B.raw: the median blue of B.raw where A.raw's blue is B.
@@ -33,11 +35,11 @@ check "a file shorter than a frame is refused" grep -q 'holds 32 bytes, not a fr
 # Lossless: a picture, the fire and the tunnel, byte for byte, alpha included.
 W=320 H=200
 "$SRC/scripts/record" --exact --output exact.mkv -D $W $H --fps $FPS \
-    --save-frame 15=p15.raw --save-frame 63=f63.raw --save-frame 1203=t1203.raw \
-    >exact.out 2>exact.err
+    --save-frame "$picture=p$picture.raw" --save-frame "$fire=f$fire.raw" \
+    --save-frame "$tunnel=t$tunnel.raw" >exact.out 2>exact.err
 status=$?
 if check "the lossless recording succeeds (status $status)" [ "$status" = 0 ]; then
-    for n in 15 63 1203; do
+    for n in "$picture" "$fire" "$tunnel"; do
         raw=$(ls ./*"$n".raw)
         i=$(video_index "$n")
         ffmpeg -nostdin -v error -y -i exact.mkv -vf "select=eq(n\,$i)" -vsync 0 -frames:v 1 \
@@ -51,26 +53,28 @@ fi
 # The widely playable MP4 and the contact sheet, from one recording at 800 x 600.
 W=800 H=600
 "$SRC/scripts/record" --output show.mp4 -D $W $H --fps $FPS --contact-sheet sheet.png \
-    --save-frame 1000=t1000.raw --save-frame 1203=s1203.raw >mp4.out 2>mp4.err
+    --save-frame "$early_tunnel=t.raw" --save-frame "$tunnel=s.raw" >mp4.out 2>mp4.err
 status=$?
 check "the MP4 recording at ${W}x$H succeeds (status $status)" [ "$status" = 0 ] ||
     { cat mp4.err; finish; }
-decoded_frame show.mp4 "$(video_index 1000)" $W $H d1000.raw
-p=$(psnr t1000.raw d1000.raw $W $H)
-check "tunnel frame 1000 decodes at PSNR $p dB >= 30" at_least "$p" 30
-want=$(peak_blue t1000.raw)
-got=$(median_blue_at "$want" t1000.raw d1000.raw)
+decoded_frame show.mp4 "$(video_index "$early_tunnel")" $W $H d.raw
+p=$(psnr t.raw d.raw $W $H)
+check "tunnel frame $early_tunnel decodes at PSNR $p dB >= 30" at_least "$p" 30
+want=$(peak_blue t.raw)
+got=$(median_blue_at "$want" t.raw d.raw)
 check "the tunnel's points of blue $want decode at a median blue of $got, within 24" \
     [ $((want - got)) -le 24 ] && [ $((got - want)) -le 24 ]
 
-# The tunnel tile (the second row's middle one) is the frame reduced by fbdemo-tile.
-ffmpeg -nostdin -v error -y -i sheet.png -vf "crop=400:300:400:328" -f rawvideo -pix_fmt rgb24 tile5.rgb
-"$TILE" --size $W $H --tile 400 300 s1203.raw s1203.tile.raw
-ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgra -s 400x300 -i s1203.tile.raw \
-    -f rawvideo -pix_fmt rgb24 s1203.tile.rgb
-check "the tunnel tile is frame 1203 reduced to the brightest pixel of each block" \
-    cmp -s tile5.rgb s1203.tile.rgb
-want=$(peak_blue s1203.raw)
-got=$(peak_blue s1203.tile.raw)
+# The tunnel tile (three a row, in the order of the plan) is the frame reduced by fbdemo-tile.
+t=$(plan_samples | awk -v n="$tunnel" '$1 == n { print NR - 1 }')
+ffmpeg -nostdin -v error -y -i sheet.png -vf "crop=400:300:$((t % 3 * 400)):$((t / 3 * 328))" \
+    -f rawvideo -pix_fmt rgb24 tile.rgb
+"$TILE" --size $W $H --tile 400 300 s.raw s.tile.raw
+ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgra -s 400x300 -i s.tile.raw \
+    -f rawvideo -pix_fmt rgb24 s.tile.rgb
+check "the tunnel tile is frame $tunnel reduced to the brightest pixel of each block" \
+    cmp -s tile.rgb s.tile.rgb
+want=$(peak_blue s.raw)
+got=$(peak_blue s.tile.raw)
 check "the tunnel tile's points keep their blue: $got of $want" [ "$got" = "$want" ]
 finish

@@ -6,6 +6,9 @@ T=$(mktemp -d "${TMPDIR:-/tmp}/fbdemo-watch-test.XXXXXX")
 bg_pids=()
 trap 'for p in "${bg_pids[@]}"; do kill "$p" 2>/dev/null; done; [ -n "${KEEP_T:-}" ] || rm -rf "$T"' EXIT
 cd "$T" || exit 1
+# The show's frame numbers come from its plan (scripts/lib/plan.sh): plan_sample fire, ...
+# shellcheck source=../../scripts/lib/plan.sh
+. "$SRC/scripts/lib/plan.sh"
 
 failures=0
 fail() {

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# The real show recorded at 320 x 200: 1475 presented frames plus two pauses of 2 seconds at
-# 30 fps; frames from the middle of the fire and of the tunnel decode to what the program
-# presented; the contact sheet holds the six scenes' frames, exactly, and comes out the same
-# from scripts/contact-sheet. The sanitizer build, much slower, must give the same video.
+# The real show recorded at 320 x 200: every presented frame plus the show's pauses at 30 fps
+# (the frames and the pauses as the show's plan has them); frames from the middle of the fire
+# and of the tunnel decode to what the program presented; the contact sheet holds the sampled
+# frame of each scene, exactly, and comes out the same from scripts/contact-sheet. The
+# sanitizer build, much slower, must give the same video.
 . "$(dirname "$0")/lib.sh"
 W=320 H=200 FPS=30
 SINK=$BIN/fbdemo-sink
-fire=63 tunnel=1203
-# The video repeats frame 15 and frame 1467 for 2 s each: frame n (from 1) of the show is
-# video frame n - 1 before the first pause, n - 1 + 60 between the pauses.
-video_index() { echo $(($1 - 1 + ($1 > 15 ? 2 * FPS : 0) + ($1 > 1467 ? 2 * FPS : 0))); }
+plan_load "$SINK" || exit 1
+fire=$(plan_sample fire) tunnel=$(plan_sample tunnel)
+# The video repeats the frame before each pause for the pause's length.
+video_index() { plan_video_index "$1" "$FPS"; }
+pauses=() pause_frames=() pause_seconds=0
+while read -r frame seconds; do
+    pauses+=("pause of $seconds s after frame $frame ")
+    pause_frames+=("$frame")
+    pause_seconds=$((pause_seconds + seconds))
+done < <(plan_pauses)
 
 samples=()
 while read -r _ _ sample _; do ((sample > 0)) && samples+=("$sample"); done < <("$SINK" --scenes)
@@ -25,12 +32,13 @@ cat record.err
 read -r frames duration < <(ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=nb_read_frames,duration -of csv=p=0 show.mp4 | tr ',' ' ' |
     awk '{ print $2, $1 }')
-want=$((1475 + 2 * 2 * FPS))
-check "the video has $frames frames: 1475 presented + 2 pauses of 2 s = $want" [ "$frames" = "$want" ]
+shown=$(plan_frames all)
+want=$((shown + pause_seconds * FPS))
+check "the video has $frames frames: $shown presented + $pause_seconds s of pauses = $want" [ "$frames" = "$want" ]
 check "the video lasts $duration s = $want / $FPS" \
     awk -v d="$duration" -v w="$want" -v f="$FPS" 'BEGIN { exit !(d - w / f < 0.001 && w / f - d < 0.001) }'
-check "the pauses follow frames 15 and 1467" \
-    grep -qz 'pause of 2 s after frame 15 .*pause of 2 s after frame 1467 ' record.err
+pattern=$(printf '%s.*' "${pauses[@]}")
+check "the pauses follow frames ${pause_frames[*]}" grep -qz "$pattern" record.err
 check "the status lines are in show.log" grep -q 'Loading graphics' show.log
 
 # Decoded frames against the presented ones, in RGB at the show's size (each 2 x 2 block of
@@ -43,10 +51,11 @@ for n in "$fire" "$tunnel"; do
     check "show frame $n = video frame $i, PSNR $p dB >= 38" at_least "$p" 38
 done
 
-# The contact sheet: 3 x 2 tiles of 320 x 200 with a 28-pixel label strip under each.
+# The contact sheet: three tiles a row of 320 x 200, a 28-pixel label strip under each.
 read -r sw sh < <(ffprobe -v error -show_entries stream=width,height -of csv=p=0 sheet.png | tr ',' ' ')
-check "the contact sheet is ${sw}x${sh}: 3 x 2 tiles of ${W}x$((H + 28))" [ "$sw x $sh" = "$((3 * W)) x $((2 * (H + 28)))" ]
-for t in 0 1 2 3 4 5; do
+tiles=${#samples[@]} rows=$(((${#samples[@]} + 2) / 3))
+check "the contact sheet is ${sw}x${sh}: 3 x $rows tiles of ${W}x$((H + 28))" [ "$sw x $sh" = "$((3 * W)) x $((rows * (H + 28)))" ]
+for ((t = 0; t < tiles; t++)); do
     n=${samples[$t]}
     x=$((t % 3 * W)) y=$((t / 3 * (H + 28)))
     ffmpeg -nostdin -v error -y -i sheet.png -vf "crop=$W:$H:$x:$y" -f rawvideo -pix_fmt rgb24 "tile$t.rgb"
@@ -55,8 +64,8 @@ for t in 0 1 2 3 4 5; do
     ffmpeg -nostdin -v error -y -i sheet.png -vf "crop=$W:28:$x:$((y + H))" -f rawvideo -pix_fmt gray "label$t.gray"
     check "tile $((t + 1)) has a label" [ "$(od -An -v -tu1 "label$t.gray" | tr -s ' ' '\n' | sort -u | wc -l)" -gt 3 ]
 done
-for a in 0 1 2 3 4; do
-    for ((b = a + 1; b < 6; b++)); do
+for ((a = 0; a < tiles - 1; a++)); do
+    for ((b = a + 1; b < tiles; b++)); do
         cmp -s "tile$a.rgb" "tile$b.rgb" && fail "tiles $((a + 1)) and $((b + 1)) are the same picture"
     done
 done
@@ -71,8 +80,8 @@ if [ -x "$SRC/build/asan/fbdemo" ]; then
     check "the asan build records too" [ $? = 0 ]
     frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 asan.mp4)
     check "the asan build's video has $frames frames, $want wanted" [ "$frames" = "$want" ]
-    check "the asan build pauses after frames 15 and 1467 only" \
-        [ "$(grep -c 'pause of' asan.err)" = 2 ]
+    check "the asan build pauses after frames ${pause_frames[*]} only" \
+        [ "$(grep -c 'pause of' asan.err)" = "${#pauses[@]}" ]
 else
     echo "note: no build/asan/fbdemo, the sanitizer build's recording is not checked"
 fi

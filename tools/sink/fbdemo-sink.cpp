@@ -47,7 +47,7 @@ const char* const USAGE =
     "usage: fbdemo-sink --size W H [--fps N] [--input PATH] [--no-output]\n"
     "                   [--save-frame N=PATH]... [--report PATH] [--progress MODE]\n"
     "                   [--min-pause SECONDS]\n"
-    "       fbdemo-sink --scenes\n"
+    "       fbdemo-sink --scenes | --plan\n"
     "\n"
     "Reads presented frames (W*H*4 bytes each, blue, green, red, alpha) from PATH (a FIFO or\n"
     "file; default standard input) and writes them to standard output at N frames per second\n"
@@ -60,7 +60,12 @@ const char* const USAGE =
     "  --progress MODE      bar (one updating line), lines (a line per scene), none;\n"
     "                       default: bar on a terminal, else lines\n"
     "  --min-pause S        the least excess idle time that counts as a pause (default 1)\n"
-    "  --scenes             print the show's scenes: first last sample name\n";
+    "  --scenes             print the show's scenes: first last sample name\n"
+    "  --plan               print the show's plan, a step a line:\n"
+    "                       key first last sample seconds picture scene\n"
+    "                       (frames from 1 in the show with both pictures; a step that\n"
+    "                       presents no frame has last = first - 1; picture is welcome,\n"
+    "                       ending or - for a step that plays without the pictures)\n";
 
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "fbdemo-sink: %s\n", message.c_str());
@@ -78,6 +83,21 @@ bool parse_int(const char* text, long lo, long hi, long* out) {
     }
     *out = v;
     return true;
+}
+
+void print_plan() {
+    int next = 1;
+    for (const show_step& s : SHOW_PLAN) {
+        const char* picture = s.picture == show_picture::welcome  ? "welcome"
+                              : s.picture == show_picture::ending ? "ending"
+                                                                  : "-";
+        const int seconds = s.act == show_act::pause ? s.value : 0;
+        const int sample = s.sample > 0 ? next + s.sample - 1 : 0;
+        std::printf("%.*s %d %d %d %d %s %.*s\n", static_cast<int>(s.key.size()), s.key.data(),
+                    next, next + s.frames - 1, sample, seconds, picture,
+                    static_cast<int>(s.scene.size()), s.scene.data());
+        next += s.frames;
+    }
 }
 
 struct Options {
@@ -113,6 +133,9 @@ Options parse_args(int argc, char** argv) {
                                 static_cast<int>(s.name.size()), s.name.data());
                 }
             }
+            std::exit(0);
+        } else if (a == "--plan") {
+            print_plan();
             std::exit(0);
         } else if (a == "--size") {
             need(2);

@@ -1,11 +1,14 @@
-// The scenes of the show as a viewer meets them: the 1-based numbers of the frames that the
-// program presents with both pictures present (1475 in all), and one representative frame of
-// each scene for the contact sheet. The two 2-second pauses follow the last frame of each fade
-// in (frames 15 and 1467): the picture stands at full brightness.
+// The scenes of the show as a viewer meets them, gathered from the show's plan (show_plan.h):
+// the steps of one scene (the welcome picture's fade in, pause and fade out) make one scene.
+// Frames are numbered from 1, in the show with both pictures; a scene's sample is the frame
+// that the contact sheet shows of it (0: none).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
+
+#include "show_plan.h"
 
 namespace watch {
 
@@ -16,20 +19,39 @@ struct Scene {
     std::string_view name;  // what a person at the board sees
 };
 
-// 1 black frame; welcome picture: 14 frames of fade in, pause, 8 of fade out; 80 frames of
-// fire, 650 with bouncing balls, 200 burning out; 500 of tunnel; ending picture as the welcome.
-inline constexpr std::array<Scene, 8> SCENES{{
-    {1, 1, 0, "black frame"},
-    {2, 23, 15, "welcome picture"},
-    {24, 103, 63, "fire"},
-    {104, 753, 428, "fire with balls"},
-    {754, 953, 790, "fire burning out"},
-    {954, 1453, 1203, "tunnel"},
-    {1454, 1475, 1467, "ending picture"},
-    {1476, 1 << 30, 0, "past the end of the show"},
-}};
+constexpr size_t count_scenes() {
+    size_t n = 0;
+    std::string_view last;
+    for (const show_step& s : SHOW_PLAN) {
+        n += s.scene != last ? 1 : 0;
+        last = s.scene;
+    }
+    return n;
+}
 
-inline constexpr int SHOW_FRAMES = 1475;
+// The show's scenes in order, then one past its end.
+constexpr std::array<Scene, count_scenes() + 1> make_scenes() {
+    std::array<Scene, count_scenes() + 1> scenes{};
+    size_t n = 0;
+    int next = 1;
+    for (const show_step& s : SHOW_PLAN) {
+        if (n == 0 || scenes[n - 1].name != s.scene) {
+            scenes[n++] = Scene{next, next - 1, 0, s.scene};
+        }
+        Scene& scene = scenes[n - 1];
+        if (s.sample > 0) {
+            scene.sample = next + s.sample - 1;
+        }
+        next += s.frames;
+        scene.last = next - 1;
+    }
+    scenes[n] = Scene{next, 1 << 30, 0, "past the end of the show"};
+    return scenes;
+}
+
+inline constexpr auto SCENES = make_scenes();
+
+inline constexpr int SHOW_FRAMES = show_frames();
 
 inline const Scene& scene_of(int frame) {
     for (const Scene& s : SCENES) {
