@@ -282,7 +282,10 @@ TEST(BmpLoader, RefusesHeadersThatPromiseFarMoreThanTheFileHolds) {
         {"2 MB of an 18 MB array", promising(3000, 2000, 2000000), true},
         {"an eighth of just over 16 MiB", promising(4, 1398102, just_over / 8), false},
         {"a byte less than that", promising(4, 1398102, just_over / 8 - 1), true},
-        {"16 MiB exactly, with nothing", promising(4, 1398101, 0), false},
+        {"4 bytes under 16 MiB, with nothing", promising(4, 1398101, 0), false},
+        // Rows of 1365 pixels are 4095 bytes and one of padding: 4096 of them are 16 MiB.
+        {"16 MiB exactly, with nothing", promising(1365, 4096, 0), false},
+        {"one row more than 16 MiB, with nothing", promising(1365, 4097, 0), true},
         {"a third of an array over 16 MiB", promising(2400, 2400, 2400 * 7200 / 3), false},
     };
     for (const row& c : rows) {

@@ -1,15 +1,23 @@
 // Which code runs: the vector code only where it was compiled in and the processor has it,
-// and never with FBDEMO_NO_SIMD set (the novec. run of this binary).
+// never with FBDEMO_NO_SIMD set, and never AVX2 with FBDEMO_NO_AVX2 set. The choice is made
+// once per process, so each setting of the two variables is tried in a child process of its
+// own (this binary again, which reports its tables and ends before any test runs).
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "fire_filter_variants.h"
 #include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 #include "gfx_simd_arch.h"
+#include "test_support.h"
 
 #if defined(__arm__) && defined(__linux__)
 #include <asm/hwcap.h>
@@ -18,66 +26,160 @@
 
 namespace {
 
-bool switched_off_by_environment() {
-    const char* v = std::getenv("FBDEMO_NO_SIMD");
-    return v != nullptr && v[0] != '\0' && std::strcmp(v, "0") != 0;
+// "C,SSE2,AVX2": the names of a table's sets, in order.
+template <typename Table, typename IsaOf>
+std::string names_of(const Table& table, IsaOf isa_of) {
+    std::string names;
+    for (const auto* set : table.sets()) {
+        if (!names.empty()) {
+            names.push_back(',');
+        }
+        names.append(gfx_isa_name(isa_of(set)));
+    }
+    return names;
+}
+
+// The child's report: both tables' chosen sets ("C" when none is) and every set they hold.
+// The fire's sets must be the library's own, one for one.
+std::string kernel_report() {
+    const auto& gfx = gfx_kernel_table();
+    const auto& fire = fire_kernel_table();
+    const auto gfx_isa_of = [](const gfx_kernels* k) { return k->isa; };
+    const auto fire_isa_of = [](const fire_kernels* k) { return k->gfx->isa; };
+    bool same = gfx.sets().size() == fire.sets().size() &&
+                (gfx.chosen == nullptr) == (fire.chosen == nullptr) &&
+                (fire.chosen == nullptr || fire.chosen->gfx == gfx.chosen);
+    for (size_t i = 0; same && i < gfx.sets().size(); i++) {
+        same = fire.sets()[i]->gfx == gfx.sets()[i];
+    }
+    return std::string("chosen ") + (gfx.chosen ? gfx_isa_name(gfx.chosen->isa) : "C") + " fire " +
+           (fire.chosen ? gfx_isa_name(fire.chosen->gfx->isa) : "C") + "; sets " +
+           names_of(gfx, gfx_isa_of) + " fire " + names_of(fire, fire_isa_of) +
+           (same ? "" : "; the fire's sets are not the library's");
+}
+
+// Run with FBDEMO_REPORT_KERNELS=1, the binary prints the report and ends before main.
+[[maybe_unused]] const bool reported_and_ended = [] {
+    const char* v = std::getenv("FBDEMO_REPORT_KERNELS");
+    if (v != nullptr && std::strcmp(v, "1") == 0) {
+        std::printf("%s\n", kernel_report().c_str());
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    return false;
+}();
+
+// What the processor has, read from the kernel's own account, not from the code's check.
+bool processor_has_avx2() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("flags", 0) == 0) {
+            std::istringstream words(line);
+            std::string w;
+            while (words >> w) {
+                if (w == "avx2") {
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
+// The sets that this build has and this processor runs, whatever the environment says.
+std::string all_sets() {
+#if defined(FBDEMO_X86)
+    return processor_has_avx2() ? "C,SSE2,AVX2" : "C,SSE2";
+#elif defined(FBDEMO_NEON)
+    return "C,NEON";
+#else
+    return "C";
+#endif
+}
+
+// The best set: with AVX2 allowed, and with it dropped.
+std::string best(bool avx2_allowed) {
+#if defined(FBDEMO_X86)
+    return avx2_allowed && processor_has_avx2() ? "AVX2" : "SSE2";
+#elif defined(FBDEMO_NEON)
+    (void)avx2_allowed;
+    return "NEON";
+#else
+    (void)avx2_allowed;
+    return "C";
+#endif
+}
+
+using Setting = std::optional<std::string>;  // a variable's value, or unset
+
+std::string shown(const Setting& s) {
+    std::string text = "unset";
+    if (s) {
+        text.assign(1, '"').append(*s).push_back('"');
+    }
+    return text;
+}
+
+std::string report_with(const Setting& no_simd, const Setting& no_avx2) {
+    // env(1) unsets both and sets the row's values, so that an empty value is set, not removed.
+    std::vector<std::string> args = {"-u", "FBDEMO_NO_SIMD", "-u", "FBDEMO_NO_AVX2",
+                                     "FBDEMO_REPORT_KERNELS=1"};
+    if (no_simd) {
+        args.push_back("FBDEMO_NO_SIMD=" + *no_simd);
+    }
+    if (no_avx2) {
+        args.push_back("FBDEMO_NO_AVX2=" + *no_avx2);
+    }
+    for (const std::string& word : fbtest::emulator_prefix()) {
+        args.push_back(word);
+    }
+    args.push_back(FBDEMO_UNIT_TESTS_BIN);
+    fbtest::TempDir dir;
+    const auto r = fbtest::run_program("/usr/bin/env", args, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
 }
 
 }  // namespace
 
-TEST(VectorChoice, SwitchFollowsTheEnvironment) {
-    EXPECT_EQ(gfx_vector_enabled(), !switched_off_by_environment());
-    if (switched_off_by_environment()) {
-        EXPECT_FALSE(gfx_use_neon());
+// A variable switches its code off when it is set to anything but "" or "0".
+TEST(VectorChoice, EachSettingOfTheSwitchesChoosesItsKernels) {
+    struct Row {
+        Setting no_simd, no_avx2;
+        std::string chosen;
+    };
+    const Setting unset;
+    const std::string none = "C";
+    const Row rows[] = {
+        {unset, unset, best(true)},  {"", unset, best(true)},
+        {"0", unset, best(true)},    {"1", unset, none},
+        {"yes", unset, none},        {unset, "1", best(false)},
+        {unset, "yes", best(false)}, {unset, "0", best(true)},
+        {unset, "", best(true)},     {"1", "0", none},
+        {"0", "1", best(false)},     {"yes", "yes", none},
+    };
+    for (const Row& row : rows) {
+        std::ostringstream want;
+        want << "chosen " << row.chosen << " fire " << row.chosen << "; sets " << all_sets()
+             << " fire " << all_sets() << "\n";
+        EXPECT_EQ(report_with(row.no_simd, row.no_avx2), want.str())
+            << "FBDEMO_NO_SIMD " << shown(row.no_simd) << ", FBDEMO_NO_AVX2 " << shown(row.no_avx2);
     }
 }
 
-// On the board build the row blend's NEON code is the one chosen, unless switched off. The
-// emulated Cortex-A9 reports NEON like the real processor does.
-TEST(VectorChoice, NeonIsChosenOnArmUnlessSwitchedOff) {
+// The premises of the table above, on the processors that the builds run on: the board's
+// processor (and the emulated Cortex-A9) reports NEON; on x86-64 what the code finds is what
+// the kernel reports.
+TEST(VectorChoice, TheProcessorHasWhatTheTableExpects) {
 #if defined(FBDEMO_NEON) && defined(__arm__) && defined(__linux__)
     EXPECT_NE(getauxval(AT_HWCAP) & HWCAP_NEON, 0u);
-    EXPECT_EQ(gfx_use_neon(), !switched_off_by_environment());
-#elif defined(FBDEMO_NEON)
-    EXPECT_EQ(gfx_use_neon(), !switched_off_by_environment());
-#else
-    EXPECT_FALSE(gfx_use_neon());
+    EXPECT_TRUE(gfx_isa_runs(gfx_isa::neon));
+#elif defined(FBDEMO_X86)
+    EXPECT_EQ(gfx_isa_runs(gfx_isa::avx2), processor_has_avx2());
+    EXPECT_TRUE(gfx_isa_runs(gfx_isa::sse2));
+    EXPECT_FALSE(gfx_isa_runs(gfx_isa::neon));
 #endif
-}
-
-// Each table is filled from the same choice: with vector code off every operation runs its
-// plain reference (no table holds a kernel set, so no vector code can run), and the sets
-// that the equivalence tests run start with the plain one and hold the chosen one.
-TEST(VectorChoice, TablesFollowTheChoice) {
-    const gfx_isa isa = gfx_isa_chosen();
-    EXPECT_TRUE(gfx_isa_runs(isa));
-    if (switched_off_by_environment()) {
-        EXPECT_EQ(isa, gfx_isa::none);
-    }
-    const auto gfx_sets = gfx_kernel_table().sets();
-    const auto fire_sets = fire_kernel_table().sets();
-    ASSERT_FALSE(gfx_sets.empty());
-    ASSERT_EQ(fire_sets.size(), gfx_sets.size());
-    for (size_t i = 0; i < gfx_sets.size(); i++) {
-        EXPECT_EQ(fire_sets[i]->gfx, gfx_sets[i]);  // the fire draws with the same set
-    }
-    EXPECT_EQ(gfx_sets[0]->isa, gfx_isa::none);
-    if (isa == gfx_isa::none) {
-        EXPECT_EQ(gfx_kernel_table().chosen, nullptr);
-        EXPECT_EQ(fire_kernel_table().chosen, nullptr);
-    } else {
-        ASSERT_NE(gfx_kernel_table().chosen, nullptr);
-        ASSERT_NE(fire_kernel_table().chosen, nullptr);
-        EXPECT_EQ(gfx_kernel_table().chosen->isa, isa);
-        EXPECT_EQ(fire_kernel_table().chosen->gfx, gfx_kernel_table().chosen);
-        EXPECT_NE(std::find(gfx_sets.begin(), gfx_sets.end(), gfx_kernel_table().chosen),
-                  gfx_sets.end());
-    }
-#if defined(FBDEMO_X86)
-    EXPECT_GE(gfx_sets.size(), 2u);  // C and SSE2 at least, AVX2 where the processor has it
-    EXPECT_EQ(gfx_sets[1]->isa, gfx_isa::sse2);
-#elif defined(FBDEMO_NEON)
-    ASSERT_EQ(gfx_sets.size(), 2u);
-    EXPECT_EQ(gfx_sets[1]->isa, gfx_isa::neon);
-#endif
+    EXPECT_TRUE(gfx_isa_runs(gfx_isa::none));
 }

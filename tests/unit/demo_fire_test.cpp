@@ -23,9 +23,10 @@ namespace {
 
 constexpr int32_t GREEN_PIXEL = static_cast<int32_t>(0xFF00FF00u);  // never a colour of the fire
 
-// The show's speed on frame n of its 650 frames of fire with balls.
+// The show's speed on frame n of its 650 frames of fire with balls (its values are pinned by
+// BallPace below).
 int32_t show_speed(int32_t n) {
-    return (n * 12288) / 650 + 3072;
+    return Fire_Effect_2_Pace(n, 650).speed;
 }
 
 struct Box {
@@ -145,6 +146,49 @@ TEST_F(BallTest, SmallNegativeSineTruncatesTowardZero) {
     EXPECT_EQ(b.y1, 448);
 }
 
+// The wave and the squash, worked out by hand from the sine table's entries. On a 1280-wide
+// frame the wave index is 8 * pos_x; one ball (n = 1000 + pos_x, spacing 1000, speed 1024)
+// stands at pos_x. With s = sin[index] and t = sin[index & 511]:
+//   top    = 150 * s / 1024 + 16 * s / 1024 + 400   (each quotient truncated toward zero)
+//   height = 48 - 46 * t / 1024
+// e.g. at the crest, s = t = 1023: 153450 / 1024 = 149, 16368 / 1024 = 15, so the top is 564;
+// 47058 / 1024 = 45, so the ball is squashed to 3 rows.
+TEST_F(BallTest, WaveAndSquashFollowTheSine) {
+    ASSERT_EQ(sin_table[0], 0);
+    ASSERT_EQ(sin_table[128], 724);
+    ASSERT_EQ(sin_table[256], 1023);
+    ASSERT_EQ(sin_table[384], 724);
+    ASSERT_EQ(sin_table[512], 0);
+    ASSERT_EQ(sin_table[640], -724);
+    ASSERT_EQ(sin_table[768], -1023);
+    ASSERT_EQ(sin_table[896], -724);
+    struct Row {
+        int32_t pos_x;  // wave index 8 * pos_x
+        int32_t top, height;
+    };
+    const Row rows[] = {
+        {0, 400, 48},    // s 0, t 0
+        {16, 517, 16},   // s 724: 106 + 11 + 400; t 724: 48 - 33304 / 1024 = 48 - 32
+        {32, 564, 3},    // s 1023: 149 + 15 + 400; t 1023: 48 - 45
+        {48, 517, 16},   // index 384: s 724, t 724
+        {64, 400, 48},   // index 512: s 0, t sin[0] = 0
+        {80, 283, 16},   // index 640: s -724: -106 - 11 + 400; t sin[128] = 724
+        {96, 236, 3},    // index 768: s -1023: -149 - 15 + 400; t sin[256] = 1023
+        {112, 283, 16},  // index 896: s -724; t sin[384] = 724
+        {128, 400, 48},  // index 1024 & 1023 = 0: the wave begins again
+    };
+    for (const Row& r : rows) {
+        auto frame = filled_bitmap(1280, 600, 0);
+        Ball_Effect_1(solid.get(), frame.get(), 1000 + r.pos_x, 1000, 1024);
+        const Box b = box_of(frame.get(), kGreen, true);
+        EXPECT_EQ(b.x0, r.pos_x) << "pos_x " << r.pos_x;
+        EXPECT_EQ(b.x1, r.pos_x + 48) << "pos_x " << r.pos_x;
+        EXPECT_EQ(b.y0, r.top) << "pos_x " << r.pos_x;
+        EXPECT_EQ(b.y1, r.top + r.height) << "pos_x " << r.pos_x;
+        EXPECT_EQ(drawn_box(frame.get()).y1, r.top + r.height) << "only the ball is drawn";
+    }
+}
+
 // A frame of 480 rows, allocated exactly, against the same ball on a frame tall enough for
 // the whole wave: the rows inside agree, and the sanitizer sees any write below the frame.
 // On a 1280-wide frame the wave index is 8 * pos_x, so x = 0 .. 127 runs the whole wave.
@@ -236,17 +280,16 @@ TEST(BallPace, RunsFromTheFirstFrameToTheLast) {
     struct Case {
         int32_t n, loop_cnt, speed, spacing;
     };
-    const Case cases[] = {{1, 650, 3090, 20},
-                          {325, 650, 9216, 13},
-                          {650, 650, 15360, 5},
-                          {INT32_MAX, INT32_MAX, 15360, 5}};
+    // speed = n * 12288 / loop_cnt + 3072, spacing = 20 - n * 15 / loop_cnt, worked out:
+    // frame 20 of 650: 245760 / 650 = 378, 300 / 650 = 0; frame 649: 7974912 / 650 = 12269,
+    // 9735 / 650 = 14.
+    const Case cases[] = {{1, 650, 3090, 20},   {20, 650, 3450, 20},
+                          {325, 650, 9216, 13}, {649, 650, 15341, 6},
+                          {650, 650, 15360, 5}, {INT32_MAX, INT32_MAX, 15360, 5}};
     for (const Case& c : cases) {
         const ball_pace p = Fire_Effect_2_Pace(c.n, c.loop_cnt);
         EXPECT_EQ(p.speed, c.speed) << c.n << " of " << c.loop_cnt;
         EXPECT_EQ(p.spacing, c.spacing) << c.n << " of " << c.loop_cnt;
-        if (c.loop_cnt == 650) {
-            EXPECT_EQ(p.speed, show_speed(c.n));
-        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "demo_tunnel.h"
 #include "frames.h"
 #include "test_bitmaps.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using fbtest::BitmapPtr;
 using fbtest::make_bitmap;
+using fbtest::pixel;
 using fbtest::Pixel;
 using fbtest::PixelSet;
 using fbtest::set_pixels;
@@ -153,22 +155,103 @@ TEST_F(Tunnel, PresentsOneWholeFramePerLoopAndNothingForNone) {
     }
 }
 
-// Frame L of the scene, built from the list's closed form: the ring born at frame j (centre
-// on the orbit at ((j % 50) * 1024) / 50) is entry L - 1 - j, of size 400 + 20 * (L - 1 - j);
-// the entries never filled (L < 150) have grown to 20 * L around (0, 0) and are plotted
-// last, in colour 0.
+namespace {
+
+// The points of a ring, worked out from the sine table in its own 10-bit steps: point j
+// (0 ... 199) lies at step k = 5242 * (j + 1) / 1024 of the turn, x at the sine a
+// three-quarter turn (768 steps) on, y at minus the sine of k, both scaled by dia / 4096.
+std::vector<Pixel> ring_points(int32_t cx, int32_t cy, int32_t dia) {
+    std::vector<Pixel> points;
+    for (int32_t j = 0; j < 200; j++) {
+        const int32_t k = (5242 * (j + 1)) / 1024;
+        points.push_back(
+            {cx + static_cast<int32_t>(int64_t{dia} * sin_table[(k + 768) % 1024] / 4096),
+             cy - static_cast<int32_t>(int64_t{dia} * sin_table[k] / 4096)});
+    }
+    return points;
+}
+
+void plot_ring(bitmap* b, int32_t cx, int32_t cy, int32_t dia, int32_t colour) {
+    for (const Pixel& p : ring_points(cx, cy, dia)) {
+        if (p.first >= 0 && p.first < b->width && p.second >= 0 && p.second < b->height) {
+            b->pBitmap[p.second * b->buffer_width + p.first] = colour;
+        }
+    }
+}
+
+// The centre of the ring born after frame j: the newest entry of a list aged once (the
+// orbit itself is pinned by OrbitReachesItsExtremes).
+Pixel centre_born_after(int32_t j, int32_t cx, int32_t cy) {
+    std::vector<int32_t> x(150), y(150), dia(150), col(150);
+    tunnel_rings r{x.data(), y.data(), dia.data(), col.data()};
+    Tunnel_Age_Rings(&r, j, cx, cy);
+    return {x[0], y[0]};
+}
+
+// Frame L of the scene, built from the list's closed form: the ring born at frame j is entry
+// L - 1 - j, of size 400 + 20 * (L - 1 - j); the entries never filled (L < 150) have grown to
+// 20 * L around (0, 0) and are plotted last, in colour 0.
 void model_frame(bitmap* b, int32_t L, bool with_unfilled) {
     const int32_t cx = b->width / 2, cy = b->height / 2;
-    gfx_clear_buffer(b, 0);
+    std::fill(b->pBitmap, b->pBitmap + b->width * b->height, 0);
     for (int32_t i = 0; i < std::min(L, 150); i++) {
-        const int32_t j = L - 1 - i;
-        const int32_t angle = ((j % 50) * 1024) / 50;
-        const int32_t x = cx + (sin_table[angle] * 450) / 4096;
-        const int32_t y = cy + (sin_table[(angle + 256) & 1023] * 100) / 4096;
-        Effect_Ring(b, x, y, 400 + 20 * i, BLUE);
+        const Pixel c = centre_born_after(L - 1 - i, cx, cy);
+        plot_ring(b, c.first, c.second, 400 + 20 * i, BLUE);
     }
     if (L < 150 && with_unfilled) {
-        Effect_Ring(b, 0, 0, 20 * L, 0);
+        plot_ring(b, 0, 0, 20 * L, 0);
+    }
+}
+
+}  // namespace
+
+// A ring of size 4096 plots the sine table itself: point j at (cx + sin[k + 768], cy - sin[k]).
+// Worked out by hand: point 0 (k = 5) at (-1023, -31) from the centre, point 49 (k = 255) at
+// (-6, -1023), point 199 (k = 1023) at (-1023, +6).
+TEST_F(Tunnel, RingOfSize4096PlotsTheSineTable) {
+    ASSERT_EQ(sin_table[5], 31);
+    ASSERT_EQ(sin_table[773], -1023);
+    ASSERT_EQ(sin_table[255], 1023);
+    ASSERT_EQ(sin_table[1023], -6);
+    ASSERT_EQ(sin_table[767], -1023);
+    auto b = make_bitmap(2200, 2200);
+    Effect_Ring(b.get(), 1100, 1100, 4096, BLUE);
+    EXPECT_EQ(pixel(b.get(), 1100 - 1023, 1100 - 31), BLUE);
+    EXPECT_EQ(pixel(b.get(), 1100 - 6, 1100 - 1023), BLUE);
+    EXPECT_EQ(pixel(b.get(), 1100 - 1023, 1100 + 6), BLUE);
+    const std::vector<Pixel> points = ring_points(1100, 1100, 4096);
+    EXPECT_EQ(points[0], Pixel(1100 - 1023, 1100 - 31));
+    EXPECT_EQ(points[49], Pixel(1100 - 6, 1100 - 1023));
+    EXPECT_EQ(points[199], Pixel(1100 - 1023, 1100 + 6));
+    EXPECT_EQ(set_pixels(b.get()), PixelSet(points.begin(), points.end()));
+}
+
+// The ring centres circle once every 50 frames around (cx, cy); worked out by hand from the
+// sine entries (x = sin[a] * 450 / 4096, y = sin[(a + 256) & 1023] * 100 / 4096, a = l * 1024
+// / 50, all truncated), the orbit reaches 112 pixels right and left and 24 down and up.
+TEST_F(Tunnel, OrbitReachesItsExtremes) {
+    const std::pair<int32_t, int32_t> premises[] = {
+        {0, 0},   {256, 1023},  {245, 1021},  {501, 69},   {266, 1022},  {522, -62},
+        {512, 0}, {768, -1023}, {757, -1021}, {1013, -69}, {778, -1022}, {10, 62}};
+    for (const auto& [index, value] : premises) {
+        ASSERT_EQ(sin_table[index], value) << "entry " << index;
+    }
+    struct Row {
+        int32_t loops, dx, dy;
+    };
+    const Row rows[] = {
+        {0, 0, 24},      // a 0: 0; 102300 / 4096 = 24, the lowest point
+        {12, 112, 1},    // a 245: 459450 / 4096 = 112, the rightmost; 6900 / 4096 = 1
+        {13, 112, -1},   // a 266: 459900 / 4096 = 112; -6200 / 4096 = -1
+        {25, 0, -24},    // a 512: 0; -102300 / 4096 = -24, the highest point
+        {37, -112, -1},  // a 757: the leftmost; -6900 / 4096 = -1
+        {38, -112, 1},   // a 778; 6200 / 4096 = 1
+        {50, 0, 24},     // the next turn begins where the first did
+        {112, 112, 1},   // 112 % 50 = 12
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(centre_born_after(r.loops, 320, 100), Pixel(320 + r.dx, 100 + r.dy))
+            << "after frame " << r.loops;
     }
 }
 
