@@ -17,6 +17,10 @@ if(FBDEMO_TESTS AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^ar
     # board/cache); every run boots four times, two boards side by side.
     set_tests_properties(board.owner_boots PROPERTIES LABELS board TIMEOUT 2400
       RUN_SERIAL TRUE FIXTURES_REQUIRED fbdemo_deb)
+  elseif("$ENV{CI}" STREQUAL "true")
+    # CI must boot the board: a missing tool there is an error, not a test quietly left out.
+    message(FATAL_ERROR "qemu-system-arm, mmdebstrap or python3 not found: CI cannot run the "
+      "emulated-board test (.ci/packages.d lists them)")
   else()
     message(STATUS "qemu-system-arm, mmdebstrap or python3 not found: no emulated-board test")
   endif()

@@ -153,7 +153,8 @@ if(FBDEMO_TESTS)
   add_test(NAME package.staged_install
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_install.sh
             ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/package-check)
-  set_tests_properties(package.staged_install PROPERTIES LABELS package TIMEOUT 120)
+  set_tests_properties(package.staged_install PROPERTIES LABELS package TIMEOUT 120
+    SKIP_RETURN_CODE 77)
   # The package itself, from the optimised builds that a board gets (release, armhf).
   if(FBDEMO_DEB AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT FBDEMO_SANITIZE)
     add_test(NAME package.deb_and_lintian

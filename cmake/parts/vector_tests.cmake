@@ -8,10 +8,11 @@
 if(FBDEMO_TESTS)
   add_test(NAME novec.Show.Golden COMMAND fbdemo_e2e_tests --gtest_filter=Show.Golden*)
   set_tests_properties(novec.Show.Golden PROPERTIES LABELS e2e TIMEOUT 900
-    ENVIRONMENT FBDEMO_NO_SIMD=1)
+    ENVIRONMENT "FBDEMO_NO_SIMD=1;FBDEMO_NO_AVX2=" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     add_test(NAME sse2.Show.Golden COMMAND fbdemo_e2e_tests --gtest_filter=Show.Golden*)
+    # On a processor without AVX2 this run would repeat the ordinary one: it is skipped.
     set_tests_properties(sse2.Show.Golden PROPERTIES LABELS e2e TIMEOUT 900
-      ENVIRONMENT FBDEMO_NO_AVX2=1)
+      ENVIRONMENT "FBDEMO_NO_AVX2=1;FBDEMO_NO_SIMD=" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endif()
 endif()

@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset armhf
 cmake --build --preset armhf
-ctest --preset armhf -LE board
-ctest --preset armhf -L board --verbose
+ctest --preset armhf -LE board --no-tests=error
+ctest --preset armhf -L board --verbose --no-tests=error

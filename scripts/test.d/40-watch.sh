@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset release -DFBDEMO_WATCH_TESTS=ON >/dev/null
 cmake --build --preset release
-ctest --preset release -L watch
+ctest --preset release -L watch --no-tests=error

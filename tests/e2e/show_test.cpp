@@ -166,8 +166,31 @@ void expect_tunnel_start(const fbtest::FrameCollector& f, const Timeline& t, int
     EXPECT_LE(points, 200u);
 }
 
+// True when the variable is set to anything but "" or "0", as the program reads its switches.
+bool switched_on(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && v[0] != '\0' && std::string(v) != "0";
+}
+
+// Why this run of a golden test would only repeat the ordinary run, or null: the rerun with
+// AVX2 dropped (FBDEMO_NO_AVX2) on a processor that has no AVX2 plays on SSE2 anyway.
+const char* repeat_of_the_ordinary_run() {
+    if (!switched_on("FBDEMO_NO_AVX2") || switched_on("FBDEMO_NO_SIMD")) {
+        return nullptr;
+    }
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string word;
+    while (cpuinfo >> word) {
+        if (word == "avx2") {
+            return nullptr;
+        }
+    }
+    return "this processor has no AVX2: the ordinary run already plays the show on SSE2";
+}
+
 // The golden record: one line per frame, "index hash", after comment lines. It is renewed
-// only on purpose, with FBDEMO_UPDATE_GOLDEN=1 (see README.md).
+// only on purpose, with FBDEMO_UPDATE_GOLDEN=1 (see README.md), by the ordinary run: the test
+// then writes the record and fails, so that a renewal is never taken for a check.
 std::string golden_path(const std::string& name) {
     return FBDEMO_SOURCE_DIR "/tests/golden/" + name;
 }
@@ -176,6 +199,8 @@ void check_golden(const std::string& name, const std::string& what,
                   const std::vector<uint64_t>& hashes, const Timeline& t) {
     const char* update = std::getenv("FBDEMO_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
+        ASSERT_FALSE(switched_on("FBDEMO_NO_SIMD") || switched_on("FBDEMO_NO_AVX2"))
+            << "renew " << name << " from the ordinary run, with the vector code on";
         std::ofstream out(golden_path(name), std::ios::trunc);
         out << "# Frame hashes of the whole show, " << what << ", with the pictures of assets/.\n"
             << "# Renew only on purpose: FBDEMO_UPDATE_GOLDEN=1 ctest --preset release -R Golden\n";
@@ -186,8 +211,8 @@ void check_golden(const std::string& name, const std::string& what,
             out << line;
         }
         ASSERT_TRUE(out.good()) << "cannot write " << golden_path(name);
-        std::printf("golden record %s renewed (%zu frames)\n", name.c_str(), hashes.size());
-        return;
+        FAIL() << "golden record " << name << " renewed (" << hashes.size()
+               << " frames): run again without FBDEMO_UPDATE_GOLDEN to check it";
     }
     std::ifstream in(golden_path(name));
     ASSERT_TRUE(in) << "no golden record " << golden_path(name)
@@ -214,6 +239,9 @@ void check_golden(const std::string& name, const std::string& what,
 
 // The whole show at the default size, with both pictures.
 TEST(Show, GoldenAt1680x1050WithTheFramesTheShowFixes) {
+    if (const char* why = repeat_of_the_ordinary_run()) {
+        GTEST_SKIP() << why;
+    }
     constexpr int W = 1680, H = 1050;
     const Timeline t{{true, true}};
     DemoDir d;
@@ -263,12 +291,18 @@ void expect_golden_at(int w, int h) {
 }
 
 TEST(Show, GoldenAt800x600) {
+    if (const char* why = repeat_of_the_ordinary_run()) {
+        GTEST_SKIP() << why;
+    }
     expect_golden_at(800, 600);
 }
 
 // The panel that small boards drive most often: the balls' wave (rows 236 to 566) reaches
 // below its last row, and the tunnel's larger rings lie wholly off it.
 TEST(Show, GoldenAt800x480) {
+    if (const char* why = repeat_of_the_ordinary_run()) {
+        GTEST_SKIP() << why;
+    }
     expect_golden_at(800, 480);
 }
 

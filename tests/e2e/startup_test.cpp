@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "fbdemo_output.h"
 
@@ -54,75 +55,108 @@ TEST(Devices, FrameBufferThatCannotBeOpenedClosesTheConsoleUntouched) {
 // Fixed fault: with the variables unset, a machine without the devices got regular files
 // /dev/fb0 and /dev/tty1 (the default paths were opened with fopen's "w", which creates).
 // Now a missing default device fails like any device that cannot be opened, and stays
-// missing. A case whose default device exists here is skipped: the tests never touch it.
-TEST(Regressions, DefaultDevicesAreNeverCreated) {
+// missing. The tests never touch a real device: where this machine has the default device,
+// the case runs in a private /dev of its own (an empty tmpfs in a mount namespace, which
+// needs root) or is skipped.
+struct DefaultDeviceCase {
+    const char* name;
+    const char* program;
+    const char* device;  // the default device the case opens
+    const char* unset;   // the variable left unset; the other names a file of the test
+    const char* other;
+    const char* other_file;
+    std::string out;  // the whole output of the show, or the end of the display test's
+};
+
+void PrintTo(const DefaultDeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DefaultDevices : public testing::TestWithParam<DefaultDeviceCase> {};
+
+// The program's run with a private, empty /dev: "$0" is the device, then the program's words.
+constexpr const char* kInPrivateDev =
+    "mount -t tmpfs tmpfs /dev || exit 99\n"
+    "dev=$0; \"$@\"; status=$?\n"
+    "[ ! -e \"$dev\" ] || echo \"$dev was created\" >&2\n"
+    "exit $status\n";
+
+bool private_dev_possible() {
+    static const bool possible =
+        geteuid() == 0 &&
+        fbtest::run_program("/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, "/")
+                .exit_code == 0;
+    return possible;
+}
+
+TEST_P(DefaultDevices, AreNeverCreated) {
+    const DefaultDeviceCase& c = GetParam();
     fbtest::TempDir dir;
-    struct Regression {
-        const char* what;
-        const char* program;
-        const char* device;  // the default device the case opens
-        fbtest::Env env;     // an empty value unsets the variable
-        std::string out;     // the whole output, or for the display test its end
-    };
-    const Regression cases[] = {
-        {"the show without /dev/fb0",
-         FBDEMO_BIN,
-         "/dev/fb0",
-         {{"FRAMEBUFFER", ""}, {"FBDEMO_CONSOLE", dir.file("tty1")}},
-         fbtest::framebuffer_fail_lines()},
-        {"the show without /dev/tty1",
-         FBDEMO_BIN,
-         "/dev/tty1",
-         {{"FBDEMO_CONSOLE", ""}, {"FRAMEBUFFER", dir.file("fb0")}},
-         fbtest::console_fail_lines()},
-        {"the display test without /dev/fb0",
-         FBDEMO_DISPLAY_TEST_BIN,
-         "/dev/fb0",
-         {{"FRAMEBUFFER", ""}, {"FBDEMO_CONSOLE", dir.file("tty1")}},
-         "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"},
-        // The console it cannot open is skipped; the device then fails, so that it ends.
-        {"the display test without /dev/tty1",
-         FBDEMO_DISPLAY_TEST_BIN,
-         "/dev/tty1",
-         {{"FBDEMO_CONSOLE", ""}, {"FRAMEBUFFER", dir.file("missing/fb0")}},
-         "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"},
-    };
-    int ran = 0;
-    for (const auto& c : cases) {
-        if (std::filesystem::exists(c.device) || std::filesystem::is_symlink(c.device)) {
-            continue;
-        }
-        ++ran;
-        const auto r = fbtest::run_program(c.program, {}, dir.path(), c.env, "k");
+    const fbtest::Env env = {{c.unset, ""}, {c.other, dir.file(c.other_file)}};
+    fbtest::RunResult r;
+    if (!std::filesystem::exists(c.device) && !std::filesystem::is_symlink(c.device)) {
+        r = fbtest::run_program(c.program, {}, dir.path(), env, "k");
         const bool created = std::filesystem::exists(c.device);
         if (created && std::filesystem::is_regular_file(c.device)) {
             std::filesystem::remove(c.device);
         }
-        EXPECT_FALSE(created) << c.what << ": " << c.device << " was created";
-        EXPECT_EQ(r.exit_code, 1) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
-        EXPECT_TRUE(r.out.size() >= c.out.size() &&
-                    r.out.compare(r.out.size() - c.out.size(), c.out.size(), c.out) == 0)
-            << c.what << ": " << r.out;
-        if (c.program == std::string(FBDEMO_BIN)) {
-            EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_FALSE(created) << c.device << " was created";
+    } else if (private_dev_possible()) {
+        std::vector<std::string> args = {"-m", "--propagation", "private", "/bin/sh",
+                                         "-c", kInPrivateDev,   c.device};
+        for (const std::string& word : fbtest::emulator_prefix()) {
+            args.push_back(word);
         }
+        args.push_back(c.program);
+        r = fbtest::run_program("/usr/bin/unshare", args, dir.path(), env, "k");
+        ASSERT_NE(r.exit_code, 99) << "no private /dev: " << r.err;
+    } else {
+        GTEST_SKIP() << "this machine has " << c.device
+                     << ", and a private /dev needs root: the tests never touch a real device";
     }
-    if (ran == 0) {
-        GTEST_SKIP() << "this machine has both /dev/fb0 and /dev/tty1";
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.size() >= c.out.size() &&
+                r.out.compare(r.out.size() - c.out.size(), c.out.size(), c.out) == 0)
+        << r.out;
+    if (c.program == std::string(FBDEMO_BIN)) {
+        EXPECT_EQ(r.out, c.out);
     }
 }
 
-// Writes to the frame buffer are never examined: a device that refuses every byte changes
-// nothing in what the program prints or how it ends.
-TEST(Devices, FrameBufferThatFailsEveryWriteStillEndsNormally) {
-    DemoDir d;
-    const auto r = fbtest::run_fbdemo(d, {"-D", "64", "48"}, {{"FRAMEBUFFER", "/dev/full"}});
-    const auto show = fbtest::show_outcome_without_pictures(d.dir.path());
-    EXPECT_EQ(r.out, fbtest::resolution_line(64, 48) + fbtest::startup_lines(Prologue::Missing) +
-                         show.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, show.exit_code);
+INSTANTIATE_TEST_SUITE_P(
+    Regressions, DefaultDevices,
+    testing::Values(
+        DefaultDeviceCase{"ShowWithoutFb0", FBDEMO_BIN, "/dev/fb0", "FRAMEBUFFER", "FBDEMO_CONSOLE",
+                          "tty1", fbtest::framebuffer_fail_lines()},
+        DefaultDeviceCase{"ShowWithoutTty1", FBDEMO_BIN, "/dev/tty1", "FBDEMO_CONSOLE",
+                          "FRAMEBUFFER", "fb0", fbtest::console_fail_lines()},
+        DefaultDeviceCase{"DisplayTestWithoutFb0", FBDEMO_DISPLAY_TEST_BIN, "/dev/fb0",
+                          "FRAMEBUFFER", "FBDEMO_CONSOLE", "tty1",
+                          "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"},
+        // The console it cannot open is skipped; the device then fails, so that it ends.
+        DefaultDeviceCase{"DisplayTestWithoutTty1", FBDEMO_DISPLAY_TEST_BIN, "/dev/tty1",
+                          "FBDEMO_CONSOLE", "FRAMEBUFFER", "missing/fb0",
+                          "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"}),
+    [](const testing::TestParamInfo<DefaultDeviceCase>& info) { return info.param.name; });
+
+// Writes to the frame buffer and the console are never examined: a device that refuses every
+// byte changes nothing in what the program prints or how it ends, and the whole show plays.
+TEST(Devices, DevicesThatFailEveryWriteStillEndTheShowNormally) {
+    for (const char* variable : {"FRAMEBUFFER", "FBDEMO_CONSOLE"}) {
+        DemoDir d;
+        for (const char* name : {"Prologue.txt", "Welcome.bmp", "Ending.bmp", "Tiles_1.bmp"}) {
+            std::filesystem::copy_file(std::string(FBDEMO_BINARY_DIR "/run/") + name,
+                                       d.dir.file(name));
+        }
+        const auto r = fbtest::run_fbdemo(d, {"-D", "64", "48"}, {{variable, "/dev/full"}});
+        EXPECT_EQ(r.out, fbtest::resolution_line(64, 48) +
+                             fbtest::startup_lines(Prologue::Present) +
+                             fbtest::loading_lines(d.dir.path()))
+            << variable;
+        EXPECT_EQ(r.err, "") << variable;
+        EXPECT_EQ(r.exit_code, 0) << variable;
+    }
 }
 
 // The console may be a FIFO: the program writes the prologue and the escape sequences

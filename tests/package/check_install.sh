@@ -64,6 +64,8 @@ if command -v systemd-analyze >/dev/null 2>&1; then
     fi
     echo "systemd-analyze verify: the unit is valid"
 else
-    echo "systemd-analyze is not available: the unit's syntax was not verified"
+    [ "${CI:-}" != true ] || fail "systemd-analyze is missing (CI verifies the unit)"
+    echo "SKIP: systemd-analyze is not available (package systemd): the unit was not verified"
+    exit 77
 fi
 echo "PASS: the staged package is complete"

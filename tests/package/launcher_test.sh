@@ -129,5 +129,19 @@ check "a frame buffer that appears late" 0 " [-D] [1280] [800]" "" "" FRAMEBUFFE
     FBDEMO_WAIT=10
 wait
 check "a wait that is no number" 1 - "FBDEMO_WAIT is \"soon\"" "" FBDEMO_WAIT=soon
+check "a wait of ten digits" 1 - "FBDEMO_WAIT is \"1000000000\"" "" FBDEMO_WAIT=1000000000
+check "a wait of nine digits" 0 " [-D] [1280] [800]" "" "" FBDEMO_WAIT=999999999
+
+# The refusals after the mode was read.
+check "FBDEMO_ARGS of height 0" 1 - "a frame needs at least one row" "" FBDEMO_ARGS="-D 1280 0"
+check "a missing pictures directory" 1 - "cannot enter $work/nowhere, where the pictures are" "" \
+    FBDEMO_DATADIR="$work/nowhere"
+# An fbdemo-fbmode that accepts the mode but names no size.
+mkdir -p "$work/nosize"
+printf '#!/bin/sh\necho "mode: 1280x800, 32 bits per pixel"\n' >"$work/nosize/fbdemo-fbmode"
+chmod +x "$work/nosize/fbdemo-fbmode"
+ln -s "$work/bin/fbdemo" "$work/nosize/fbdemo"
+check "fbdemo-fbmode naming no size" 1 - "fbdemo-fbmode named no size for /dev/null" "" \
+    FBDEMO_BINDIR="$work/nosize"
 check "a mode that cannot be read" 1 - "the mode of /dev/null could not be read" "depth=32"
 echo "PASS: $ran launches"

@@ -5,7 +5,9 @@
 # scripts by hand, with a systemd that seems to run (a private /run in a mount namespace)
 # and helpers that only log, to see that the unit is stopped on removal.
 #   remove_purge.sh DEB WORK_DIR
-# Exits 77 (skipped) where it cannot run: not root, or no deb-systemd-helper.
+# Exits 77 (skipped) where it cannot run in full: not root, no deb-systemd-helper, or no mount
+# namespace for the part with systemd running. Under CI (CI=true) the last two fail instead
+# (.ci/run runs the test again as root where CI itself is not root).
 set -euo pipefail
 deb=$1
 work=$2
@@ -17,11 +19,17 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
+skip() {
+    [ "${CI:-}" != true ] || fail "$* (CI runs this test in full)"
+    echo "SKIP: $*"
+    exit 77
+}
 
-if [ "$(id -u)" != 0 ] || ! command -v deb-systemd-helper >/dev/null; then
-    echo "SKIP: needs root and deb-systemd-helper (init-system-helpers)"
+if [ "$(id -u)" != 0 ]; then
+    echo "SKIP: needs root (dpkg --root and a mount namespace)"
     exit 77
 fi
+command -v deb-systemd-helper >/dev/null || skip "needs deb-systemd-helper (init-system-helpers)"
 
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
@@ -84,9 +92,8 @@ echo "purged: nothing is left"
 
 # The scripts' calls when systemd runs, with helpers that only log.
 if ! command -v unshare >/dev/null || ! unshare -m true 2>/dev/null; then
-    echo "SKIP (part): no mount namespace for a running systemd; the calls were not checked"
-    echo "PASS: install, remove and purge"
-    exit 0
+    echo "install, remove and purge passed"
+    skip "no mount namespace for a running systemd: the maintainer scripts' calls were not checked"
 fi
 dpkg-deb -e "$deb" "$scripts"
 fake=$work/fake-bin

@@ -29,6 +29,12 @@ TEST(MemoryLimits, ReadsMemAvailableAndRefusesNothingWhenTheKernelDoesNotSay) {
              row{"among the other lines", "MemTotal: 9 kB\nMemAvailable:    1875 kB\n", true,
                  1920000},
              row{"the first line", "MemAvailable: 0 kB\n", true, 0},
+             // The largest count of KiB whose bytes fit 64 bits, and one more: capped.
+             row{"the largest that fits", "MemAvailable: 18014398509481983 kB\n", true,
+                 UINT64_MAX - 1023},
+             row{"one KiB more, capped", "MemAvailable: 18014398509481984 kB\n", true, UINT64_MAX},
+             row{"the largest number, capped", "MemAvailable: 18446744073709551615 kB\n", true,
+                 UINT64_MAX},
              row{"an old kernel without it", "MemTotal: 262144 kB\nMemFree: 1 kB\n", false, 0},
              row{"a value that is not a number", "MemAvailable: many kB\n", false, 0},
              row{"no file", "-", false, 0},
@@ -44,7 +50,7 @@ TEST(MemoryLimits, ReadsMemAvailableAndRefusesNothingWhenTheKernelDoesNotSay) {
         if (c.known) {
             EXPECT_EQ(*available, c.bytes) << c.what;
         }
-        EXPECT_EQ(gfx_memory_at_hand(UINT64_MAX), !c.known) << c.what;
+        EXPECT_EQ(gfx_memory_at_hand(UINT64_MAX), !c.known || c.bytes == UINT64_MAX) << c.what;
         gfx_memory_read_meminfo_from(nullptr);
     }
     // The real file of this machine says something, and the tests themselves fit it.

@@ -63,7 +63,7 @@ check "tunnel frame $early_tunnel decodes at PSNR $p dB >= 30" at_least "$p" 30
 want=$(peak_blue t.raw)
 got=$(median_blue_at "$want" t.raw d.raw)
 check "the tunnel's points of blue $want decode at a median blue of $got, within 24" \
-    [ $((want - got)) -le 24 ] && [ $((got - want)) -le 24 ]
+    within "$want" "$got" 24
 
 # The tunnel tile (three a row, in the order of the plan) is the frame reduced by fbdemo-tile.
 t=$(plan_samples | awk -v n="$tunnel" '$1 == n { print NR - 1 }')

@@ -15,10 +15,18 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-check() { # check DESCRIPTION COMMAND...
+# check DESCRIPTION COMMAND...: the whole condition is COMMAND and its words; a condition of
+# more than one command is a function (or within), never "check ... && more", whose second
+# half would decide nothing.
+check() {
     local what=$1
     shift
     if "$@"; then echo "ok: $what"; else fail "$what"; return 1; fi
+}
+
+# within A B LIMIT: the whole numbers A and B differ by at most LIMIT.
+within() {
+    [ -n "$1" ] && [ -n "$2" ] && [ $(($1 - $2)) -le "$3" ] && [ $(($2 - $1)) -le "$3" ]
 }
 finish() {
     if ((failures)); then

@@ -105,6 +105,9 @@ check "--fps 0 is refused" grep -q 'fps wants a whole number' bad.err
 check "--exact without a video is refused" grep -q 'exact is a kind of video' bad.err
 "$RECORD" --exact --output x.mp4 >bad.out 2>bad.err
 check "--exact into an .mp4 name is refused" grep -q 'name it .mkv' bad.err
-"$RECORD" --help | grep -q '^usage: scripts/record --output PATH'
-check "--help explains" [ "${PIPESTATUS[0]}" = 0 ]
+# explains: --help succeeds and its output opens with the usage line.
+explains() {
+    "$RECORD" --help >help.out 2>help.err && grep -q '^usage: scripts/record --output PATH' help.out
+}
+check "--help explains" explains
 finish
