@@ -75,7 +75,7 @@ void PrintTo(const DefaultDeviceCase& c, std::ostream* os) {
 class DefaultDevices : public testing::TestWithParam<DefaultDeviceCase> {};
 
 // The program's run with a private, empty /dev: "$0" is the device, then the program's words.
-constexpr const char* kInPrivateDev =
+constexpr const char* IN_PRIVATE_DEV =
     "mount -t tmpfs tmpfs /dev || exit 99\n"
     "dev=$0; \"$@\"; status=$?\n"
     "[ ! -e \"$dev\" ] || echo \"$dev was created\" >&2\n"
@@ -103,7 +103,7 @@ TEST_P(DefaultDevices, AreNeverCreated) {
         EXPECT_FALSE(created) << c.device << " was created";
     } else if (private_dev_possible()) {
         std::vector<std::string> args = {"-m", "--propagation", "private", "/bin/sh",
-                                         "-c", kInPrivateDev,   c.device};
+                                         "-c", IN_PRIVATE_DEV,  c.device};
         for (const std::string& word : fbtest::emulator_prefix()) {
             args.push_back(word);
         }

@@ -180,7 +180,7 @@ TEST_F(BallTest, WaveAndSquashFollowTheSine) {
     for (const Row& r : rows) {
         auto frame = filled_bitmap(1280, 600, 0);
         Ball_Effect_1(solid.get(), frame.get(), 1000 + r.pos_x, 1000, 1024);
-        const Box b = box_of(frame.get(), kGreen, true);
+        const Box b = box_of(frame.get(), GREEN_PIXEL, true);
         EXPECT_EQ(b.x0, r.pos_x) << "pos_x " << r.pos_x;
         EXPECT_EQ(b.x1, r.pos_x + 48) << "pos_x " << r.pos_x;
         EXPECT_EQ(b.y0, r.top) << "pos_x " << r.pos_x;

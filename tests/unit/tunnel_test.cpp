@@ -171,10 +171,10 @@ std::vector<Pixel> ring_points(int32_t cx, int32_t cy, int32_t dia) {
     return points;
 }
 
-void plot_ring(bitmap* b, int32_t cx, int32_t cy, int32_t dia, int32_t colour) {
+void plot_ring(bitmap* b, int32_t cx, int32_t cy, int32_t dia, int32_t color) {
     for (const Pixel& p : ring_points(cx, cy, dia)) {
         if (p.first >= 0 && p.first < b->width && p.second >= 0 && p.second < b->height) {
-            b->pBitmap[p.second * b->buffer_width + p.first] = colour;
+            b->pBitmap[p.second * b->buffer_width + p.first] = color;
         }
     }
 }
