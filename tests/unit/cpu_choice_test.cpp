@@ -70,7 +70,7 @@ std::string kernel_report() {
 }();
 
 // What the processor has, read from the kernel's own account, not from the code's check.
-bool processor_has_avx2() {
+[[maybe_unused]] bool processor_has_avx2() {
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
     while (std::getline(cpuinfo, line)) {
