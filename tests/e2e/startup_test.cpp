@@ -32,24 +32,33 @@ std::string normal_run(const DemoDir& d, Prologue prologue) {
            fbtest::show_outcome_without_pictures(d.dir.path()).out;
 }
 
-TEST(Devices, ConsoleThatCannotBeOpenedEndsBeforeTheFrameBuffer) {
-    DemoDir d;
-    const auto r = fbtest::run_fbdemo(d, {}, {{"FBDEMO_CONSOLE", d.dir.file("no/such/tty1")}});
-    EXPECT_EQ(r.out, fbtest::console_fail_lines());
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_FALSE(std::filesystem::exists(d.framebuffer()));
-}
-
-TEST(Devices, FrameBufferThatCannotBeOpenedClosesTheConsoleUntouched) {
-    DemoDir d;
-    fbtest::write_file(d.dir.file("Prologue.txt"), "not copied\n");
-    const auto r = fbtest::run_fbdemo(d, {}, {{"FRAMEBUFFER", d.dir.file("no/such/fb0")}});
-    EXPECT_EQ(r.out, fbtest::framebuffer_fail_lines());
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 1);
-    ASSERT_TRUE(std::filesystem::exists(d.console()));
-    EXPECT_EQ(fbtest::read_file(d.console()), "");
+// A device that cannot be opened ends start-up with its FAIL line and status 1: the console
+// before the frame buffer is opened (so it is never created), the frame buffer with the
+// console opened but untouched.
+TEST(Devices, ADeviceThatCannotBeOpenedEndsStartUpWithItsFailLine) {
+    struct Row {
+        const char* variable;
+        std::string out;
+        bool console_opened;
+    };
+    const Row rows[] = {
+        {"FBDEMO_CONSOLE", fbtest::console_fail_lines(), false},
+        {"FRAMEBUFFER", fbtest::framebuffer_fail_lines(), true},
+    };
+    for (const Row& row : rows) {
+        DemoDir d;
+        fbtest::write_file(d.dir.file("Prologue.txt"), "not copied\n");
+        const auto r = fbtest::run_fbdemo(d, {}, {{row.variable, d.dir.file("no/such/device")}});
+        EXPECT_EQ(r.out, row.out) << row.variable;
+        EXPECT_EQ(r.err, "") << row.variable;
+        EXPECT_EQ(r.exit_code, 1) << row.variable;
+        if (row.console_opened) {
+            ASSERT_TRUE(std::filesystem::exists(d.console())) << row.variable;
+            EXPECT_EQ(fbtest::read_file(d.console()), "") << row.variable;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(d.framebuffer())) << row.variable;
+        }
+    }
 }
 
 // Fixed fault: with the variables unset, a machine without the devices got regular files

@@ -11,6 +11,12 @@
 
 namespace fbtest {
 
+// The boundary that the memory tests share: 800 x 600 words are 1920000 bytes, 1875 KiB
+// exactly, so that a buffer of that size fits 1875 KiB and not a byte less.
+inline constexpr int32_t BOUNDARY_WIDTH = 800;
+inline constexpr int32_t BOUNDARY_HEIGHT = 600;
+inline constexpr uint64_t BOUNDARY_KIB = 1875;
+
 class FakeMeminfo {
   public:
     // The file's whole text, such as "MemAvailable:   1000 kB\n".

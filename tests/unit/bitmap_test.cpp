@@ -45,46 +45,36 @@ TEST(Bitmap, CreateBufferSetsEveryField) {
 }
 
 // Zero and negative sizes give no bitmap, nor does a byte count x * y * 4 beyond a signed
-// 32-bit value (which would otherwise wrap to a buffer smaller than x * y words).
+// 32-bit value (which would otherwise wrap to a buffer smaller than x * y words). The rows
+// with a note are fixed faults of the size check.
 TEST(Bitmap, CreateBufferRefusesUnfitSizes) {
     struct Size {
         int32_t x, y;
+        const char* regression = "";
     };
-    const Size sizes[] = {{0, 0},
-                          {0, 5},
-                          {5, 0},
-                          {-1, 5},
-                          {5, -1},
-                          {-3, -3},
-                          {INT32_MIN, 1},
-                          {INT32_MIN, -1},
-                          {46341, 46341},
-                          {1 << 16, 1 << 15},
-                          {1 << 29, 2},
-                          {1 << 15, 1 << 14},
-                          {INT32_MAX, 1},
-                          {1, INT32_MAX},
-                          {INT32_MAX, INT32_MAX}};
+    const Size sizes[] = {
+        {0, 0},
+        {0, 5},
+        {5, 0},
+        {-1, 5},
+        {5, -1},
+        {-3, -3},
+        {INT32_MIN, 1},
+        {INT32_MIN, -1},
+        {46341, 46341},
+        {1 << 16, 1 << 15},
+        {1 << 29, 2},
+        {1 << 15, 1 << 14},
+        {INT32_MAX, 1},
+        {1, INT32_MAX},
+        {INT32_MAX, INT32_MAX,
+         "the byte count of the largest sizes overflowed even a 64-bit product"},
+        {INT32_MAX, 1 << 30, "the same with a width of 2^31 - 1 and a large height"},
+    };
     for (const auto& s : sizes) {
         bitmap* b = gfx_create_buffer(s.x, s.y);
-        EXPECT_EQ(b, nullptr) << s.x << " x " << s.y;
+        EXPECT_EQ(b, nullptr) << s.x << " x " << s.y << " " << s.regression;
         gfx_free_bitmap(b);
-    }
-}
-
-// Fixed faults of the size check, each held by a row.
-TEST(Regressions, CreateBufferSizes) {
-    struct Regression {
-        const char* what;
-        int32_t x, y;
-    };
-    const Regression cases[] = {
-        {"the byte count of the largest sizes overflowed even a 64-bit product", INT32_MAX,
-         INT32_MAX},
-        {"the same with a width of 2^31 - 1 and a large height", INT32_MAX, 1 << 30},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(gfx_create_buffer(c.x, c.y), nullptr) << c.what;
     }
 }
 

@@ -323,16 +323,19 @@ TEST(BmpLoader, AFileCutShortAtAThirdOfItsRowsLoadsTheRestWhite) {
 }
 
 TEST(BmpLoader, APictureLargerThanTheAvailableMemoryIsABufferAllocationFailure) {
-    // 800 x 600 words are 1920000 bytes: 1875 KiB exactly.
-    const std::string file = promising(800, 600, 800 * 600 * 3);
-    for (const uint64_t kib : {uint64_t{1874}, uint64_t{1875}}) {
+    using fbtest::BOUNDARY_HEIGHT;
+    using fbtest::BOUNDARY_KIB;
+    using fbtest::BOUNDARY_WIDTH;
+    const std::string file =
+        promising(BOUNDARY_WIDTH, BOUNDARY_HEIGHT, BOUNDARY_WIDTH * BOUNDARY_HEIGHT * 3);
+    for (const uint64_t kib : {BOUNDARY_KIB - 1, BOUNDARY_KIB}) {
         auto memory = fbtest::FakeMeminfo::available_kib(kib);
         loaded r;
         load(r, file, 0xFF, COLORKEY);
-        EXPECT_EQ(r.b == nullptr, kib < 1875) << kib << " KiB";
+        EXPECT_EQ(r.b == nullptr, kib < BOUNDARY_KIB) << kib << " KiB";
         const std::string tail = "buffer size:     1920000\nbuffer allocation failed\n";
         EXPECT_EQ(r.out.size() >= tail.size() && r.out.substr(r.out.size() - tail.size()) == tail,
-                  kib < 1875)
+                  kib < BOUNDARY_KIB)
             << r.out;
     }
 }

@@ -27,7 +27,7 @@ TEST(MemoryLimits, ReadsMemAvailableAndRefusesNothingWhenTheKernelDoesNotSay) {
     };
     for (const row& c : {
              row{"among the other lines", "MemTotal: 9 kB\nMemAvailable:    1875 kB\n", true,
-                 1920000},
+                 fbtest::BOUNDARY_KIB * 1024},
              row{"the first line", "MemAvailable: 0 kB\n", true, 0},
              // The largest count of KiB whose bytes fit 64 bits, and one more: capped.
              row{"the largest that fits", "MemAvailable: 18014398509481983 kB\n", true,
@@ -61,11 +61,22 @@ TEST(MemoryLimits, ReadsMemAvailableAndRefusesNothingWhenTheKernelDoesNotSay) {
 // Regression: with overcommit, any size below 2^31 bytes was once granted, and the process
 // killed when its pixels were written.
 TEST(MemoryLimits, ABufferLargerThanTheAvailableMemoryIsNotCreated) {
-    auto memory = fbtest::FakeMeminfo::available_kib(1875);
-    fbtest::BitmapPtr fits(gfx_create_buffer(800, 600));  // 1920000 bytes, exactly
-    EXPECT_NE(fits.get(), nullptr);
-    fbtest::BitmapPtr over(gfx_create_buffer(801, 600));
-    EXPECT_EQ(over.get(), nullptr);
+    using fbtest::BOUNDARY_HEIGHT;
+    using fbtest::BOUNDARY_KIB;
+    using fbtest::BOUNDARY_WIDTH;
+    const struct {
+        uint64_t kib;
+        int32_t width, height;
+        bool fits;
+    } rows[] = {{BOUNDARY_KIB, BOUNDARY_WIDTH, BOUNDARY_HEIGHT, true},
+                {BOUNDARY_KIB, BOUNDARY_WIDTH + 1, BOUNDARY_HEIGHT, false},
+                {BOUNDARY_KIB - 1, BOUNDARY_WIDTH, BOUNDARY_HEIGHT, false}};
+    for (const auto& r : rows) {
+        auto memory = fbtest::FakeMeminfo::available_kib(r.kib);
+        fbtest::BitmapPtr b(gfx_create_buffer(r.width, r.height));
+        EXPECT_EQ(b != nullptr, r.fits)
+            << r.width << " x " << r.height << " in " << r.kib << " KiB";
+    }
 }
 
 TEST(MemoryLimits, AFadeWhoseScratchBitmapDoesNotFitDrawsNothing) {

@@ -42,6 +42,9 @@ PixelSet set_pixels(const std::vector<uint32_t>& frame, int32_t w) {
     return s;
 }
 
+// The ring of size dia around (cx, cy), plotted from the sine values (below).
+void plot_ring(bitmap* b, int32_t cx, int32_t cy, int32_t dia, int32_t color);
+
 std::vector<uint32_t> words_of(const bitmap* b) {
     const auto* p = reinterpret_cast<const uint32_t*>(b->pBitmap);
     return {p, p + static_cast<size_t>(b->width) * b->height};
@@ -128,7 +131,7 @@ TEST_F(Tunnel, FirstFrameIsBlackAndTheSecondHoldsOneRingBelowTheCentre) {
             EXPECT_LE(std::abs(p.second - cy), 99);
         }
         auto expect = make_bitmap(s.w, s.h);
-        Effect_Ring(expect.get(), cx, cy, 400, BLUE);
+        plot_ring(expect.get(), cx, cy, 400, BLUE);
         EXPECT_EQ(ring, set_pixels(expect.get())) << s.w << "x" << s.h;
         // The frame keeps the last frame presented.
         EXPECT_EQ(words_of(frame.get()), second);
