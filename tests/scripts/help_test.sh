@@ -12,7 +12,7 @@ bash=$(command -v bash)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-for script in scripts/play scripts/test scripts/bench .ci/run; do
+for script in scripts/play scripts/test scripts/bench .ci/run scripts/mutation-check; do
     for option in --help -h; do
         out=$(cd "$T" && PATH="$T/bin" "$bash" "$SRC/$script" "$option" 2>"$T/err")
         status=$?
@@ -22,7 +22,7 @@ for script in scripts/play scripts/test scripts/bench .ci/run; do
         ((${#out} > 200)) || fail "$script $option says too little of what it does: $out"
     done
 done
-for script in scripts/test scripts/bench .ci/run; do
+for script in scripts/test scripts/bench .ci/run scripts/mutation-check; do
     (cd "$T" && PATH="$T/bin" "$bash" "$SRC/$script" --no-such-option >/dev/null 2>"$T/err")
     status=$?
     [ "$status" = 2 ] || fail "$script --no-such-option: status $status, not 2"
