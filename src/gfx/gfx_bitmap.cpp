@@ -20,18 +20,15 @@ bitmap* gfx_create_buffer(int32_t x, int32_t y) {
     }
     // The word count of two positive 32-bit sizes always fits 64 bits; times four it may not.
     const int64_t words = static_cast<int64_t>(x) * y;
-    if (words > INT32_MAX / 4) {
-        return nullptr;
-    }
-    // More than the system has available fails as an exhausted heap would (gfx_memory.h).
-    if (!gfx_memory_at_hand(static_cast<uint64_t>(words) * 4)) {
+    if (words > GFX_MOST_BUFFER_BYTES / 4) {
         return nullptr;
     }
     bitmap* b = new_record();
     if (b == nullptr) {
         return nullptr;
     }
-    auto* pixels = static_cast<int32_t*>(std::calloc(static_cast<size_t>(x) * y, 4));
+    // More than the process may have fails as an exhausted heap would (gfx_memory.h).
+    auto* pixels = static_cast<int32_t*>(gfx_memory_alloc(static_cast<uint64_t>(words) * 4, true));
     if (pixels == nullptr) {
         std::free(b);
         return nullptr;
@@ -73,7 +70,7 @@ void gfx_free_bitmap(bitmap* pDelete) {
         return;
     }
     if (pDelete->original == 1) {
-        std::free(pDelete->pBitmap);
+        gfx_memory_free(pDelete->pBitmap);
     }
     std::free(pDelete);
 }

@@ -11,7 +11,9 @@
 // A file it cannot use is refused with a null result, everything it obtained released and
 // the file closed, after one line that says why:
 //   "allocations failed"         a header or result record could not be had (file not opened)
-//   (nothing more)               the file could not be opened: only its "File" line shows
+//   (nothing more)               the file could not be opened, or it is no regular file (a
+//                                FIFO, a device, a directory: refused before it is opened
+//                                for reading, gfx_file.h): only its "File" line shows
 //   "bmp header incomplete"      the file is shorter than the two headers (54 bytes)
 //   "bmp size not supported"     width or height is 0 or negative (top-down files included)
 //   "bmp size too large"         height * width * 4 does not fit a signed 32-bit value
@@ -20,14 +22,13 @@
 //                                a pixel array (rows times padded row bytes) of more than
 //                                16 MiB and more than eight times the bytes after the offset
 //   "buffer allocation failed"   the pixel buffer could not be had, or it is larger than the
-//                                memory the system reports as available (gfx_memory.h)
+//                                memory the process may still have (gfx_memory.h)
 // The two size refusals come right after the height and width lines, before the buffer-size
 // lines, since those would show a product that does not exist; the last two come after them.
 // So a 54-byte file cannot make the loader set aside and fill gigabytes, while a picture that
 // is merely cut short still loads: what the file lacks reads as white (0xFF bytes), the rest
-// of the picture filled at once when the file ends. The bytes a file holds are the size of a
-// regular file past the offset; a pipe or a device, which cannot be positioned or measured,
-// holds none.
+// of the picture filled at once when the file ends. The bytes a file holds are the size of
+// the regular file past the offset.
 //
 // A loaded picture's color_key and color_key_in_use describe how it was loaded: keyed, they
 // are the key and 1; unkeyed, COLORKEY_NOT_IN_USE and 0 (a key with a non-zero top byte,
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "gfx_file.h"
 #include "gfx_lib.h"
 #include "gfx_memory.h"
 
@@ -128,7 +130,8 @@ bitmap* gfx_load_bitmap(const char* FileName, int32_t alpha, int32_t colorkey) {
     }
 
     std::printf("File %s\n", FileName);
-    std::unique_ptr<FILE, file_closer> file(std::fopen(FileName, "rb"));
+    const char* kind = nullptr;
+    std::unique_ptr<FILE, file_closer> file(gfx_open_regular_file(FileName, "rb", &kind));
     if (!file) {
         return nullptr;
     }
@@ -160,7 +163,7 @@ bitmap* gfx_load_bitmap(const char* FileName, int32_t alpha, int32_t colorkey) {
     }
     // The pixel count fits 64 bits for any two 32-bit sizes; its byte count need not.
     const int64_t pixel_count = static_cast<int64_t>(height) * width;
-    if (pixel_count > INT32_MAX / 4) {
+    if (pixel_count > GFX_MOST_BUFFER_BYTES / 4) {
         std::puts("bmp size too large");
         return nullptr;
     }
@@ -177,10 +180,8 @@ bitmap* gfx_load_bitmap(const char* FileName, int32_t alpha, int32_t colorkey) {
         return nullptr;
     }
 
-    int32_t* pixels = nullptr;
-    if (gfx_memory_at_hand(static_cast<uint64_t>(buffer_size))) {
-        pixels = static_cast<int32_t*>(std::malloc(static_cast<size_t>(buffer_size)));
-    }
+    auto* pixels =
+        static_cast<int32_t*>(gfx_memory_alloc(static_cast<uint64_t>(buffer_size), false));
     if (pixels == nullptr) {
         std::puts("buffer allocation failed");
         return nullptr;

@@ -2,6 +2,7 @@
 // status lines, the show and the teardown. One thread, one straight run.
 #include "demo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "demo_entry.h"
 #include "demo_show.h"
 #include "devices.h"
+#include "gfx_file.h"
 
 char TXT_Display[10] = "/dev/tty1";
 FILE* txt_disp = nullptr;
@@ -39,14 +41,24 @@ void convert_i(const char* text, int32_t* value) {
     }
 }
 
+// The most of the prologue that reaches the console: a text that goes on past it (a file
+// that grows while it is read, a mistaken link to a large file) stops there.
+constexpr size_t PROLOGUE_MOST_BYTES = size_t{1} << 20;
+
 // Copies the prologue to the console in chunks: everything up to and including the next
 // newline, at most STRING_LEN - 1 bytes. Bytes travel as data, never as a format, and the
-// chunk length is counted, so NUL and other binary bytes arrive too.
-void copy_prologue(FILE* src, FILE* console) {
+// chunk length is counted, so NUL and other binary bytes arrive too. Returns false when the
+// text goes on past PROLOGUE_MOST_BYTES, of which only those were copied.
+bool copy_prologue(FILE* src, FILE* console) {
+    size_t copied = 0;
     for (;;) {
         size_t n = 0;
         int c = 0;
-        while (n < STRING_LEN - 1 && (c = std::fgetc(src)) != EOF) {
+        if (copied == PROLOGUE_MOST_BYTES) {
+            return std::fgetc(src) == EOF;
+        }
+        const size_t most = std::min<size_t>(STRING_LEN - 1, PROLOGUE_MOST_BYTES - copied);
+        while (n < most && (c = std::fgetc(src)) != EOF) {
             String[n++] = static_cast<char>(c);
             if (c == '\n') {
                 break;
@@ -54,11 +66,12 @@ void copy_prologue(FILE* src, FILE* console) {
         }
         String[n] = '\0';
         if (n == 0) {
-            return;
+            return true;
         }
         std::fwrite(String, 1, n, console);
+        copied += n;
         if (c == EOF) {
-            return;
+            return true;
         }
     }
 }
@@ -108,14 +121,23 @@ int demo_main(int args, char** arg) {
     }
     std::puts("String buffer allocation [" GREEN "PASS" RESET "]");
 
-    FILE* src = std::fopen("Prologue.txt", "rt");
+    // Only a regular file is opened: a FIFO or a device in its place would hold the start-up
+    // for ever.
+    const char* kind = nullptr;
+    FILE* src = gfx_open_regular_file("Prologue.txt", "rt", &kind);
     if (src != nullptr) {
         std::puts("Read Prologue.txt [ " GREEN "PASS" RESET " ]");
         std::printf("Displaying Prologue.txt [ ONGOING ]\r");
-        copy_prologue(src, txt_disp);
+        if (!copy_prologue(src, txt_disp)) {
+            std::printf("Prologue.txt: longer than %zu bytes; the rest is not shown\n",
+                        PROLOGUE_MOST_BYTES);
+        }
         std::fclose(src);
         std::puts("Displaying Prologue.txt [ " GREEN "COMPLETE" RESET " ]");
     } else {
+        if (kind != nullptr) {
+            std::printf("Prologue.txt: not shown, %s, not a regular file\n", kind);
+        }
         std::puts("Read Prologue.txt [ " RED "FAILED" RESET " ]");
     }
 

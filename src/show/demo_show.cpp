@@ -14,6 +14,7 @@
 #include "demo.h"
 #include "demo_entry.h"
 #include "fire_filter.h"
+#include "gfx_file.h"
 #include "show_plan.h"
 
 namespace {
@@ -31,17 +32,23 @@ void pause_seconds(unsigned int seconds) {
 }
 
 // After a picture failed to load: when it could not even be opened (the loader then prints
-// only its name), one plain line says where it was looked for and why it could not be had.
-// A picture that opened but was refused has had its reason printed by the loader.
+// only its name), one plain line says where it was looked for and why it could not be had,
+// a picture that is no regular file included. A picture that opened but was refused has had
+// its reason printed by the loader.
 void say_where_missing(const char* name) {
-    if (FILE* f = std::fopen(name, "rb")) {
+    const char* kind = nullptr;
+    if (FILE* f = gfx_open_regular_file(name, "rb", &kind)) {
         std::fclose(f);
         return;
     }
     const int error = errno;
     char cwd[PATH_MAX];
     const char* where = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
-    std::printf("%s: cannot open it in %s: %s\n", name, where, std::strerror(error));
+    if (kind != nullptr) {
+        std::printf("%s: cannot open it in %s: %s, not a regular file\n", name, where, kind);
+    } else {
+        std::printf("%s: cannot open it in %s: %s\n", name, where, std::strerror(error));
+    }
 }
 
 }  // namespace

@@ -110,3 +110,33 @@ TEST(FbModeTool, JudgesASavedMode) {
     EXPECT_EQ(r.out, dir.file("bad") + ": line 2: no field is named \"depth\"\n");
     EXPECT_EQ(r.exit_code, 1);
 }
+
+// --mode reads only a regular file that holds a mode. Regression: a directory and an empty
+// file were once judged as a 0 x 0 mode, a FIFO made the tool wait for a writer, and
+// /dev/zero was read without end.
+TEST(FbModeTool, ModeFileMustBeARegularFileWithAMode) {
+    fbtest::TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string empty = dir.file("empty");
+    fbtest::write_file(empty, "");
+    const std::string partial = dir.file("partial");
+    fbtest::write_file(partial, "xres=1280\nyres=800\nbits_per_pixel=32\n");
+    const std::string huge = dir.file("huge");
+    fbtest::write_file(huge, std::string(65537, '#'));
+    const std::string kind = ": not a mode written by --dump: ";
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.path(), dir.path() + kind + "a directory, not a regular file\n"},
+        {fifo, fifo + kind + "a FIFO, not a regular file\n"},
+        {"/dev/zero", "/dev/zero" + kind + "a character device, not a regular file\n"},
+        {empty, empty + ": empty, not a mode written by --dump\n"},
+        {partial, partial + ": names no line_length, not a mode written by --dump\n"},
+        {huge, huge + ": more than 65536 bytes, not a mode written by --dump\n"},
+    };
+    for (const auto& [path, out] : cases) {
+        const auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, {"--mode", path}, dir.path());
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, 1) << path;
+    }
+}

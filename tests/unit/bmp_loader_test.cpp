@@ -2,6 +2,7 @@
 // end early and the files it refuses.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -340,14 +341,33 @@ TEST(BmpLoader, APictureLargerThanTheAvailableMemoryIsABufferAllocationFailure) 
     }
 }
 
-TEST(BmpLoader, MissingFilePrintsOnlyItsFileLine) {
+// The same bound under a unit's own limit (memory.max less memory.current of its group).
+TEST(BmpLoader, APixelBufferLargerThanTheGroupsRoomIsNotAllocated) {
+    const std::string file = promising(800, 600, 800 * 600 * 3);
+    for (const uint64_t room : {uint64_t{1919999}, uint64_t{1920000}}) {
+        auto memory = fbtest::FakeMeminfo::unit_group(1 << 20, 8 << 20, (8 << 20) - room);
+        loaded r;
+        load(r, file, 0xFF, COLORKEY);
+        EXPECT_EQ(r.b == nullptr, room < 1920000) << room;
+        EXPECT_EQ(r.out.find("buffer allocation failed\n") != std::string::npos, room < 1920000);
+    }
+}
+
+// A file that cannot be opened, and (regression: the open of a FIFO once waited for ever for
+// a writer, and /dev/zero was read without end) anything that is no regular file: only the
+// File line, and no wait.
+TEST(BmpLoader, MissingFileOrNoRegularFilePrintsOnlyItsFileLine) {
     fbtest::TempDir dir;
-    const std::string path = dir.file("no such picture.bmp");
-    bitmap* b = reinterpret_cast<bitmap*>(1);
-    const std::string out =
-        fbtest::capture_stdout([&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY); });
-    EXPECT_EQ(b, nullptr);
-    EXPECT_EQ(out, "File " + path + "\n");
+    const std::string fifo = dir.file("fifo.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path :
+         {dir.file("no such picture.bmp"), fifo, dir.path(), std::string("/dev/zero")}) {
+        bitmap* b = reinterpret_cast<bitmap*>(1);
+        const std::string out =
+            fbtest::capture_stdout([&] { b = gfx_load_bitmap(path.c_str(), 0xFF, COLORKEY); });
+        EXPECT_EQ(b, nullptr) << path;
+        EXPECT_EQ(out, "File " + path + "\n");
+    }
 }
 
 // The program's own pictures: they load with our loader, and the ball of the tile sheet is

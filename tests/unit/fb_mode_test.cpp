@@ -103,7 +103,10 @@ const ModeCase MODES[] = {
          f.line_length = 0;
          f.smem_len = 0;
      },
-     "the resolution 0 x 1050", "at most 32767 x 32767", 1, 0},
+     "the resolution 0 x 1050", "at most 32767 x 32767", 2, 0},
+    // Regression: a mode that reports no memory was once taken to hold any frame.
+    {"no_memory", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.smem_len = 0; },
+     "reports no memory", "reports the size of its memory"},
 };
 
 class FbMode : public testing::TestWithParam<ModeCase> {};
@@ -136,6 +139,26 @@ TEST_P(FbMode, ReportsEachProblemPlainlyWithItsFix) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, FbMode, testing::ValuesIn(MODES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Regression: the largest sides the program draws, 32767 x 32767, were once answered with
+// "fbdemo -D 32767 32767", a frame of 4 GiB that no 32-bit byte count holds.
+TEST(FbModeSize, AFrameBeyondTwoGibibytesIsRefused) {
+    fb_var_screeninfo var;
+    fb_fix_screeninfo fix;
+    good_mode(var, fix);
+    for (const uint32_t side : {uint32_t{23170}, uint32_t{23171}, uint32_t{32767}}) {
+        var.xres = var.xres_virtual = var.yres = var.yres_virtual = side;
+        fix.line_length = side * 4;
+        fix.smem_len = UINT32_MAX;
+        const fb_mode_report r = fb_mode_check(var, fix);
+        EXPECT_EQ(r.usable, side == 23170) << side;
+        if (side != 23170) {
+            ASSERT_EQ(r.problems.size(), 1u) << side;
+            EXPECT_NE(r.problems[0].reason.find("more than the 2147483647"), std::string::npos)
+                << r.problems[0].reason;
+        }
+    }
+}
 
 // A mode written as text reads back to the same fields; text that is no mode is refused with
 // the line that is wrong.

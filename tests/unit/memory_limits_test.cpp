@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "demo.h"
 #include "demo_entry.h"
@@ -58,6 +60,122 @@ TEST(MemoryLimits, ReadsMemAvailableAndRefusesNothingWhenTheKernelDoesNotSay) {
     EXPECT_TRUE(gfx_memory_at_hand(1 << 20));
 }
 
+// The process's own control group bounds it too: the tighter figure counts, each group
+// above it as well as its own, on either version of the hierarchy.
+TEST(MemoryLimits, TheControlGroupsRoomBoundsItToo) {
+    using files = std::vector<std::pair<std::string, std::string>>;
+    const std::string meminfo = fbtest::FakeMeminfo::meminfo_kib(1000000);  // 1024000000 bytes
+    struct row {
+        const char* what;
+        std::string meminfo;
+        std::string self_cgroup;
+        files groups;
+        bool known;
+        uint64_t bytes;
+    };
+    for (const row& c : {
+             // Regression: the unit's MemoryMax=128M was once ignored, and the OOM killer
+             // ended a show that MemAvailable allowed.
+             row{"the unit's own limit",
+                 meminfo,
+                 "0::/system.slice/fbdemo.service\n",
+                 {{"system.slice/fbdemo.service/memory.max", "134217728\n"},
+                  {"system.slice/fbdemo.service/memory.current", "4194304\n"}},
+                 true,
+                 130023424},
+             row{"a limit on the slice above",
+                 meminfo,
+                 "0::/system.slice/fbdemo.service\n",
+                 {{"system.slice/memory.max", "50000000\n"},
+                  {"system.slice/memory.current", "10000000\n"},
+                  {"system.slice/fbdemo.service/memory.max", "max\n"},
+                  {"system.slice/fbdemo.service/memory.current", "1000\n"}},
+                 true,
+                 40000000},
+             row{"more in use than the limit",
+                 meminfo,
+                 "0::/a\n",
+                 {{"a/memory.max", "1000\n"}, {"a/memory.current", "4096\n"}},
+                 true,
+                 0},
+             row{"a group without a limit",
+                 meminfo,
+                 "0::/a\n",
+                 {{"a/memory.max", "max\n"}, {"a/memory.current", "4096\n"}},
+                 true,
+                 1024000000},
+             row{"MemAvailable tighter than the group",
+                 fbtest::FakeMeminfo::meminfo_kib(1000),
+                 "0::/a\n",
+                 {{"a/memory.max", "134217728\n"}, {"a/memory.current", "0\n"}},
+                 true,
+                 1024000},
+             row{"a group but no MemAvailable",
+                 "MemTotal: 9 kB\n",
+                 "0::/a\n",
+                 {{"a/memory.max", "134217728\n"}, {"a/memory.current", "1048576\n"}},
+                 true,
+                 133169152},
+             row{"the first version's memory controller",
+                 meminfo,
+                 "12:pids:/x\n4:cpu,memory:/fbdemo\n1:name=systemd:/x\n0::/x\n",
+                 {{"memory/fbdemo/memory.limit_in_bytes", "67108864\n"},
+                  {"memory/fbdemo/memory.usage_in_bytes", "1048576\n"},
+                  {"x/memory.max", "1\n"}},
+                 true,
+                 66060288},
+             row{"the first version without a limit",
+                 meminfo,
+                 "4:memory:/fbdemo\n",
+                 {{"memory/fbdemo/memory.limit_in_bytes", "9223372036854771712\n"},
+                  {"memory/fbdemo/memory.usage_in_bytes", "1048576\n"}},
+                 true,
+                 1024000000},
+             row{"a group whose files are missing", meminfo, "0::/gone\n", {}, true, 1024000000},
+             row{"nothing known at all", "", "garbage\n", {}, false, 0},
+         }) {
+        fbtest::FakeMeminfo memory(c.meminfo, c.self_cgroup, c.groups);
+        const auto available = gfx_memory_available();
+        EXPECT_EQ(available.has_value(), c.known) << c.what;
+        if (c.known && available) {
+            EXPECT_EQ(*available, c.bytes) << c.what;
+        }
+    }
+}
+
+// The figures are read once; from then on the library's own buffers are charged against
+// them (untouched pages of a calloc do not show in the kernel's figures) and credited back
+// when released.
+TEST(MemoryLimits, ReadOnceAndChargedWithWhatTheLibraryHolds) {
+    fbtest::TempDir dir;
+    const std::string path = dir.file("meminfo");
+    fbtest::write_file(path, "MemAvailable: 2000 kB\n");
+    gfx_memory_read_meminfo_from(path.c_str());
+    ASSERT_EQ(gfx_memory_available(), uint64_t{2048000});
+    fbtest::write_file(path, "MemAvailable: 9000000 kB\n");
+    EXPECT_EQ(gfx_memory_available(), uint64_t{2048000}) << "read again";
+
+    fbtest::BitmapPtr first(gfx_create_buffer(640, 400));  // 1024000 bytes
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_EQ(gfx_memory_available(), uint64_t{1024000});
+    fbtest::BitmapPtr second(gfx_create_buffer(640, 400));
+    ASSERT_NE(second.get(), nullptr);
+    EXPECT_EQ(gfx_memory_available(), uint64_t{0});
+    fbtest::BitmapPtr third(gfx_create_buffer(1, 1));
+    EXPECT_EQ(third.get(), nullptr) << "two buffers that fill the room leave none for a third";
+    second.reset();
+    EXPECT_EQ(gfx_memory_available(), uint64_t{1024000});
+    void* block = gfx_memory_alloc(1024000, false);
+    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(gfx_memory_alloc(1, true), nullptr);
+    gfx_memory_free(block);
+    gfx_memory_free(std::malloc(16));  // a block of the heap's own is only freed
+    EXPECT_EQ(gfx_memory_available(), uint64_t{1024000});
+    first.reset();
+    EXPECT_EQ(gfx_memory_available(), uint64_t{2048000});
+    gfx_memory_read_meminfo_from(nullptr);
+}
+
 // Regression: with overcommit, any size below 2^31 bytes was once granted, and the process
 // killed when its pixels were written.
 TEST(MemoryLimits, ABufferLargerThanTheAvailableMemoryIsNotCreated) {
@@ -93,16 +211,14 @@ TEST(MemoryLimits, AFadeWhoseScratchBitmapDoesNotFitDrawsNothing) {
     }
 }
 
-// The show's own entry, in this process: its frame is the request the kernel cannot serve.
-TEST(MemoryLimits, AFrameLargerThanTheAvailableMemoryEndsTheShowWithItsFailLine) {
+// The show's own entry, in this process, with the sizes given; returns what it printed.
+std::string run_show(const char* w, const char* h, int* status) {
     fbtest::TempDir dir;
     setenv("FRAMEBUFFER", dir.file("fb0").c_str(), 1);
     setenv("FBDEMO_CONSOLE", dir.file("tty1").c_str(), 1);
-    auto memory = fbtest::FakeMeminfo::available_kib(1000);
-    char name[] = "fbdemo", option[] = "-D", width[] = "800", height[] = "600";
-    char* argv[] = {name, option, width, height, nullptr};
-    int status = -1;
-    const std::string out = fbtest::capture_stdout([&] { status = demo_main(4, argv); });
+    std::string name = "fbdemo", option = "-D", width = w, height = h;
+    char* argv[] = {name.data(), option.data(), width.data(), height.data(), nullptr};
+    const std::string out = fbtest::capture_stdout([&] { *status = demo_main(4, argv); });
     unsetenv("FRAMEBUFFER");
     unsetenv("FBDEMO_CONSOLE");
     // A failed start-up step leaves the device open, as the program would until it ends.
@@ -110,12 +226,35 @@ TEST(MemoryLimits, AFrameLargerThanTheAvailableMemoryEndsTheShowWithItsFailLine)
         std::fclose(Frame_Buffer);
         Frame_Buffer = nullptr;
     }
-    EXPECT_EQ(status, EXIT_FAILURE);
-    const std::string tail =
-        "Reconf display: Complete\nFrame_bitmap allocation [\033[31mFAIL\033[0m]\n";
-    ASSERT_GE(out.size(), tail.size()) << out;
-    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
-    EXPECT_EQ(out.find("New resolution 800x600\n"), 0u) << out;
+    // The line buffer lives until the process ends; another run in this process takes a new one.
+    std::free(String);
+    String = nullptr;
+    return out;
+}
+
+// Its frame is the request that cannot be served: under the memory the system has, and
+// (regression: once killed by the OOM killer) under the unit's MemoryMax=128M, 8000 x 4000
+// being 128000000 bytes.
+TEST(MemoryLimits, AFrameLargerThanTheAvailableMemoryEndsTheShowWithItsFailLine) {
+    struct row {
+        const char* what;
+        const char* w;
+        const char* h;
+        bool in_unit;
+    };
+    for (const row& c : {row{"the system's memory", "800", "600", false},
+                         row{"the unit's group", "8000", "4000", true}}) {
+        auto memory = c.in_unit ? fbtest::FakeMeminfo::unit_group(900000, 128 << 20, 6 << 20)
+                                : fbtest::FakeMeminfo::available_kib(1000);
+        int status = -1;
+        const std::string out = run_show(c.w, c.h, &status);
+        EXPECT_EQ(status, EXIT_FAILURE) << c.what;
+        const std::string tail =
+            "Reconf display: Complete\nFrame_bitmap allocation [\033[31mFAIL\033[0m]\n";
+        ASSERT_GE(out.size(), tail.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
+        EXPECT_EQ(out.find("New resolution " + std::string(c.w) + "x" + c.h + "\n"), 0u) << out;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "gfx_memory.h"
+
 namespace {
 
 // The largest width or height the program draws (its sizes are 16-bit at heart).
@@ -88,7 +90,17 @@ fb_mode_report fb_mode_check(const fb_var_screeninfo& var, const fb_fix_screenin
                 "pan it back: echo 0,0 > /sys/class/graphics/" + device_name + "/pan");
     }
     const uint64_t frame_bytes = uint64_t{static_cast<uint32_t>(r.width)} * 4 * var.yres;
-    if (fix.smem_len != 0 && fix.smem_len < frame_bytes) {
+    if (frame_bytes > static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES)) {
+        problem("a frame of " + num(static_cast<uint32_t>(r.width)) + " x " + num(var.yres) +
+                    " is " + num(frame_bytes) + " bytes, more than the " +
+                    num(GFX_MOST_BUFFER_BYTES) + " that the program's frames may have",
+                "choose a smaller mode with fbset -xres W -yres H, or with " + video);
+    }
+    if (fix.smem_len == 0) {
+        problem("the device reports no memory for its frames (a memory size of 0 bytes)",
+                "a frame-buffer device reports the size of its memory: check the device, or "
+                "the file that --mode was given");
+    } else if (fix.smem_len < frame_bytes) {
         problem("the device memory holds " + num(fix.smem_len) + " bytes, less than a frame of " +
                     num(frame_bytes),
                 "choose a smaller mode with fbset -xres W -yres H, or with " + video);

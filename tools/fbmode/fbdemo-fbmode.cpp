@@ -16,37 +16,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "devices.h"
 #include "fb_mode.h"
+#include "gfx_file.h"
 
 namespace {
 
 const char USAGE[] =
     "usage: fbdemo-fbmode [--dump] [DEVICE]   (default $FRAMEBUFFER, then /dev/fb0)\n"
     "       fbdemo-fbmode --mode FILE         (a mode written by --dump)\n";
-
-const char* file_kind(mode_t mode) {
-    if (S_ISREG(mode)) {
-        return "a regular file";
-    }
-    if (S_ISDIR(mode)) {
-        return "a directory";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a FIFO";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    if (S_ISBLK(mode)) {
-        return "a block device";
-    }
-    return "something else";
-}
 
 // Reads the mode of a device; false after saying why it could not.
 bool read_device(const char* path, fb_var_screeninfo& var, fb_fix_screeninfo& fix) {
@@ -63,7 +43,7 @@ bool read_device(const char* path, fb_var_screeninfo& var, fb_fix_screeninfo& fi
         std::printf("%s: cannot read what it is: %s\n", path, std::strerror(errno));
     } else if (!S_ISCHR(st.st_mode)) {
         std::printf("%s: not a frame-buffer device: %s, not a character device\n", path,
-                    file_kind(st.st_mode));
+                    gfx_file_kind(st.st_mode));
     } else if (ioctl(fd, FBIOGET_VSCREENINFO, &var) != 0 ||
                ioctl(fd, FBIOGET_FSCREENINFO, &fix) != 0) {
         std::printf("%s: not a frame-buffer device: %s\n", path, std::strerror(errno));
@@ -74,18 +54,65 @@ bool read_device(const char* path, fb_var_screeninfo& var, fb_fix_screeninfo& fi
     return read;
 }
 
+// A mode written by --dump is a few hundred bytes; a file much larger is something else.
+constexpr size_t kModeMostBytes = 65536;
+
+// The fields without which a text is no mode: a mode written by --dump names them all.
+const char* const kRequiredFields[] = {"xres", "yres", "bits_per_pixel", "line_length"};
+
+bool names_field(const std::string& text, const std::string& field) {
+    const std::string start = field + "=";
+    for (size_t at = 0; at < text.size();) {
+        if (text.compare(at, start.size(), start) == 0) {
+            return true;
+        }
+        const size_t end = text.find('\n', at);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return false;
+}
+
+// Reads a mode written by --dump. Only a regular file is opened (a FIFO would wait for a
+// writer, a device could give bytes for ever), and it is read up to a bound.
 bool read_mode_file(const char* path, fb_var_screeninfo& var, fb_fix_screeninfo& fix) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::printf("%s: cannot open: %s\n", path, std::strerror(errno));
+    const char* kind = nullptr;
+    FILE* in = gfx_open_regular_file(path, "rb", &kind);
+    if (in == nullptr) {
+        if (kind != nullptr) {
+            std::printf("%s: not a mode written by --dump: %s, not a regular file\n", path, kind);
+        } else {
+            std::printf("%s: cannot open: %s\n", path, std::strerror(errno));
+        }
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text(kModeMostBytes + 1, '\0');
+    const size_t got = std::fread(text.data(), 1, text.size(), in);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    text.resize(got);
+    if (failed) {
+        std::printf("%s: cannot read: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    if (text.empty()) {
+        std::printf("%s: empty, not a mode written by --dump\n", path);
+        return false;
+    }
+    if (text.size() > kModeMostBytes) {
+        std::printf("%s: more than %zu bytes, not a mode written by --dump\n", path,
+                    kModeMostBytes);
+        return false;
+    }
     std::string error;
-    if (!fb_mode_parse(text.str(), var, fix, error)) {
+    if (!fb_mode_parse(text, var, fix, error)) {
         std::printf("%s: %s\n", path, error.c_str());
         return false;
+    }
+    for (const char* field : kRequiredFields) {
+        if (!names_field(text, field)) {
+            std::printf("%s: names no %s, not a mode written by --dump\n", path, field);
+            return false;
+        }
     }
     return true;
 }

@@ -13,6 +13,7 @@
 // emulation) by at least --min-pause seconds (default 1); the pause is then that excess rounded
 // to whole seconds. A uniformly slow build therefore never invents a pause.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -205,8 +207,27 @@ Options parse_args(int argc, char** argv) {
 }
 
 // A presented frame on its way to the encoder, with the whole seconds of pause after it.
+// An allocator that leaves new bytes unset: every byte of a frame is read before anything
+// looks at it, so a frame costs no fill before its first read (and an input that ends early
+// costs none at all).
+template <typename T>
+struct unset_allocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = unset_allocator<U>;
+    };
+    unset_allocator() = default;
+    template <typename U>
+    explicit unset_allocator(const unset_allocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+};
+using Bytes = std::vector<uint8_t, unset_allocator<uint8_t>>;
+
 struct Frame {
-    std::vector<uint8_t> pixels;
+    Bytes pixels;
     long pause_seconds = 0;
 };
 
@@ -262,7 +283,7 @@ void write_all(int fd, const uint8_t* p, size_t n) {
     }
 }
 
-void save_frame(const std::string& path, const std::vector<uint8_t>& pixels) {
+void save_frame(const std::string& path, const Bytes& pixels) {
     const std::string tmp = path + ".part";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr) {
@@ -446,6 +467,18 @@ int main(int argc, char** argv) {
         if (fd < 0) {
             die("cannot open " + o.input + ": " + std::strerror(errno));
         }
+    }
+    // An input of known length (a regular file) that holds no whole number of frames is
+    // refused before a byte of it is read.
+    struct stat st {};
+    const uint64_t frame_bytes =
+        static_cast<uint64_t>(o.width) * static_cast<uint64_t>(o.height) * 4;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) % frame_bytes != 0) {
+        die("the input holds " + std::to_string(st.st_size) +
+            " bytes, no whole number of frames of " + std::to_string(o.width) + " x " +
+            std::to_string(o.height) + " (" + std::to_string(frame_bytes) +
+            " bytes each): is the size right?");
     }
 
     // Room for frames, so a slow encoder start costs no timing.
