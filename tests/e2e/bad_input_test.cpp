@@ -16,7 +16,7 @@ namespace {
 
 using fbtest::DemoDir;
 
-const std::string kRed = "\033[31m", kGreen = "\033[32m", kReset = "\033[0m";
+const std::string ANSI_RED = "\033[31m", ANSI_GREEN = "\033[32m", ANSI_RESET = "\033[0m";
 
 // A thing in place of a file: "fifo", "zero" (a link to /dev/zero), "dir", or the bytes of a
 // regular file.
@@ -41,18 +41,18 @@ std::string refusal(const std::string& what) {
 
 // The start-up lines up to the console's reconfiguration, the prologue's lines given.
 std::string startup(const std::string& prologue_lines) {
-    return "Status:fopen /dev/tty1 [" + kGreen + "PASS" + kReset + "]\nfopen /dev/fb0 [" + kGreen +
-           "PASS" + kReset + "]\nString buffer allocation [" + kGreen + "PASS" + kReset + "]\n" +
-           prologue_lines + "Reconf display: Complete\n";
+    return "Status:fopen /dev/tty1 [" + ANSI_GREEN + "PASS" + ANSI_RESET + "]\nfopen /dev/fb0 [" +
+           ANSI_GREEN + "PASS" + ANSI_RESET + "]\nString buffer allocation [" + ANSI_GREEN +
+           "PASS" + ANSI_RESET + "]\n" + prologue_lines + "Reconf display: Complete\n";
 }
 
-const std::string kNoTiles =
+const std::string NO_TILES =
     "Loading graphics [ ONGOING ]\rFile Welcome.bmp\nFile Ending.bmp\n"
     "File Tiles_1.bmp\n";
 
 std::string failed_loading(const std::string& dir, const std::string& why) {
-    return kNoTiles + "Tiles_1.bmp: cannot open it in " + std::filesystem::canonical(dir).string() +
-           ": " + why + "\nLoading graphics [ " + kRed + "FAILED" + kReset + " ]\n";
+    return NO_TILES + "Tiles_1.bmp: cannot open it in " + std::filesystem::canonical(dir).string() +
+           ": " + why + "\nLoading graphics [ " + ANSI_RED + "FAILED" + ANSI_RESET + " ]\n";
 }
 
 TEST(BadInput, APrologueThatIsNoRegularFileIsRefusedAndStartUpGoesOn) {
@@ -60,12 +60,13 @@ TEST(BadInput, APrologueThatIsNoRegularFileIsRefusedAndStartUpGoesOn) {
         DemoDir d;
         put(d.dir.file("Prologue.txt"), what);
         const auto r = fbtest::run_fbdemo(d, {});
-        EXPECT_EQ(r.out, startup("Prologue.txt: not shown, " + refusal(what) +
-                                 "\nRead Prologue.txt [ " + kRed + "FAILED" + kReset + " ]\n") +
-                             failed_loading(d.dir.path(), "No such file or directory"))
+        EXPECT_EQ(r.out,
+                  startup("Prologue.txt: not shown, " + refusal(what) + "\nRead Prologue.txt [ " +
+                          ANSI_RED + "FAILED" + ANSI_RESET + " ]\n") +
+                      failed_loading(d.dir.path(), "No such file or directory"))
             << what;
         EXPECT_EQ(r.exit_code, 1) << what;
-        EXPECT_EQ(fbtest::read_file(d.console()), fbtest::kConsoleReconf) << what;
+        EXPECT_EQ(fbtest::read_file(d.console()), fbtest::CONSOLE_RECONF) << what;
     }
 }
 
@@ -83,13 +84,13 @@ TEST(BadInput, APrologueLongerThanOneMebibyteStopsThere) {
         const auto r = fbtest::run_fbdemo(d, {});
         const std::string cut =
             size > most ? "Prologue.txt: longer than 1048576 bytes; the rest is not shown\n" : "";
-        EXPECT_EQ(r.out,
-                  startup("Read Prologue.txt [ " + kGreen + "PASS" + kReset +
-                          " ]\nDisplaying Prologue.txt [ ONGOING ]\r" + cut +
-                          "Displaying Prologue.txt [ " + kGreen + "COMPLETE" + kReset + " ]\n") +
-                      failed_loading(d.dir.path(), "No such file or directory"))
+        EXPECT_EQ(r.out, startup("Read Prologue.txt [ " + ANSI_GREEN + "PASS" + ANSI_RESET +
+                                 " ]\nDisplaying Prologue.txt [ ONGOING ]\r" + cut +
+                                 "Displaying Prologue.txt [ " + ANSI_GREEN + "COMPLETE" +
+                                 ANSI_RESET + " ]\n") +
+                             failed_loading(d.dir.path(), "No such file or directory"))
             << size;
-        EXPECT_EQ(fbtest::read_file(d.console()), text.substr(0, most) + fbtest::kConsoleReconf)
+        EXPECT_EQ(fbtest::read_file(d.console()), text.substr(0, most) + fbtest::CONSOLE_RECONF)
             << size;
     }
 }
@@ -101,8 +102,9 @@ TEST(BadInput, ATilePictureThatIsNoRegularFileIsRefused) {
         DemoDir d;
         put(d.dir.file("Tiles_1.bmp"), what);
         const auto r = fbtest::run_fbdemo(d, {});
-        EXPECT_EQ(r.out, startup("Read Prologue.txt [ " + kRed + "FAILED" + kReset + " ]\n") +
-                             failed_loading(d.dir.path(), refusal(what)))
+        EXPECT_EQ(r.out,
+                  startup("Read Prologue.txt [ " + ANSI_RED + "FAILED" + ANSI_RESET + " ]\n") +
+                      failed_loading(d.dir.path(), refusal(what)))
             << what;
         EXPECT_EQ(r.exit_code, 1) << what;
         EXPECT_EQ(r.err, "");
@@ -119,7 +121,7 @@ TEST(BadInput, AWelcomePictureThatIsAFifoIsSkipped) {
     EXPECT_NE(r.out.find("\rFile Welcome.bmp\nFile Ending.bmp\nFile Tiles_1.bmp\nsize of"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("Loading graphics [ " + kGreen + "COMPLETE"), std::string::npos);
+    EXPECT_NE(r.out.find("Loading graphics [ " + ANSI_GREEN + "COMPLETE"), std::string::npos);
 }
 
 }  // namespace

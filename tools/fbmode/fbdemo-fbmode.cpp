@@ -55,10 +55,10 @@ bool read_device(const char* path, fb_var_screeninfo& var, fb_fix_screeninfo& fi
 }
 
 // A mode written by --dump is a few hundred bytes; a file much larger is something else.
-constexpr size_t kModeMostBytes = 65536;
+constexpr size_t MODE_MOST_BYTES = 65536;
 
 // The fields without which a text is no mode: a mode written by --dump names them all.
-const char* const kRequiredFields[] = {"xres", "yres", "bits_per_pixel", "line_length"};
+const char* const REQUIRED_FIELDS[] = {"xres", "yres", "bits_per_pixel", "line_length"};
 
 bool names_field(const std::string& text, const std::string& field) {
     const std::string start = field + "=";
@@ -85,7 +85,7 @@ bool read_mode_file(const char* path, fb_var_screeninfo& var, fb_fix_screeninfo&
         }
         return false;
     }
-    std::string text(kModeMostBytes + 1, '\0');
+    std::string text(MODE_MOST_BYTES + 1, '\0');
     const size_t got = std::fread(text.data(), 1, text.size(), in);
     const bool failed = std::ferror(in) != 0;
     std::fclose(in);
@@ -98,9 +98,9 @@ bool read_mode_file(const char* path, fb_var_screeninfo& var, fb_fix_screeninfo&
         std::printf("%s: empty, not a mode written by --dump\n", path);
         return false;
     }
-    if (text.size() > kModeMostBytes) {
+    if (text.size() > MODE_MOST_BYTES) {
         std::printf("%s: more than %zu bytes, not a mode written by --dump\n", path,
-                    kModeMostBytes);
+                    MODE_MOST_BYTES);
         return false;
     }
     std::string error;
@@ -108,7 +108,7 @@ bool read_mode_file(const char* path, fb_var_screeninfo& var, fb_fix_screeninfo&
         std::printf("%s: %s\n", path, error.c_str());
         return false;
     }
-    for (const char* field : kRequiredFields) {
+    for (const char* field : REQUIRED_FIELDS) {
         if (!names_field(text, field)) {
             std::printf("%s: names no %s, not a mode written by --dump\n", path, field);
             return false;
