@@ -39,6 +39,9 @@ unit=$stage/lib/systemd/system/fbdemo.service
 for line in \
     "Conflicts=getty@tty1.service" \
     "StandardOutput=tty" \
+    "StandardError=journal" \
+    "RuntimeMaxSec=3h" \
+    "MemoryMax=128M" \
     "TTYPath=/dev/tty1" \
     "EnvironmentFile=-/etc/default/fbdemo" \
     "WorkingDirectory=$prefix/share/fbdemo" \

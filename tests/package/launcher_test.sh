@@ -29,6 +29,8 @@ cat >"$work/bin/fbdemo" <<EOF
 #!/bin/sh
 printf '%s' "\$PWD:" >"$work/started"
 for a in "\$@"; do printf ' [%s]' "\$a" >>"$work/started"; done
+[ -z "\${FAKE_SAY:-}" ] || printf "\$FAKE_SAY"
+[ -z "\${FAKE_SIGNAL:-}" ] || kill -s "\$FAKE_SIGNAL" \$\$
 exit \${FAKE_STATUS:-0}
 EOF
 chmod +x "$work/bin/fbdemo-fbmode" "$work/bin/fbdemo"
@@ -108,15 +110,14 @@ check "FBDEMO_ARGS wider than the panel" 1 - "a frame 1680 pixels wide would be 
     FBDEMO_ARGS="-D 1680 1050"
 check "FBDEMO_ARGS taller than the panel" 1 - "the panel shows 800 rows, fewer than the frame's 900" \
     "" FBDEMO_ARGS="-D 1280 900"
-check "FBDEMO_ARGS with a hexadecimal size" 1 - "give the width and height as decimal numbers" "" \
-    FBDEMO_ARGS="-D 0x500 800"
 check "FBDEMO_ARGS that the show ignores" 1 - "so the show ignores it and draws its default frames of 1680 x 1050" \
     "" FBDEMO_ARGS="-D 1280 800 ; touch $work/evaluated"
-check "FBDEMO_ARGS that is one word" 0 ' [$(id)]' "" "" FBDEMO_ARGS='$(id)'
-check "FBDEMO_ARGS with quotes inside" 1 - "decimal numbers" "" FBDEMO_ARGS="-D '1280' 800"
-check "FBDEMO_ARGS that is a pattern" 0 " [*]" "" "" FBDEMO_ARGS="*"
+check "FBDEMO_ARGS that is one word" 1 - "is a single word" "" FBDEMO_ARGS='$(id)'
+check "FBDEMO_ARGS with quotes inside" 1 - "\"'1280'\" is no number" "" FBDEMO_ARGS="-D '1280' 800"
+check "FBDEMO_ARGS that is a pattern" 1 - "is a single word" "" FBDEMO_ARGS="*"
 [ ! -e "$work/evaluated" ] || fail "FBDEMO_ARGS was evaluated"
-check "the show's own status" 3 " [-D] [1280] [800]" "" "" FAKE_STATUS=3
+check "the show's own status" 3 " [-D] [1280] [800]" "the show failed with status 3" "" \
+    FAKE_STATUS=3
 
 # The device: waited for a while, then a plain failure.
 check "no frame buffer" 1 - "no frame buffer: $work/none did not appear within 2 seconds" "" \
@@ -144,4 +145,53 @@ ln -s "$work/bin/fbdemo" "$work/nosize/fbdemo"
 check "fbdemo-fbmode naming no size" 1 - "fbdemo-fbmode named no size for /dev/null" "" \
     FBDEMO_BINDIR="$work/nosize"
 check "a mode that cannot be read" 1 - "the mode of /dev/null could not be read" "depth=32"
+
+# FBDEMO_ARGS read exactly as the show reads its sizes (C's %i: sign, octal after a leading 0,
+# hexadecimal after 0x, up to the first character that does not fit; beyond 32 bits
+# saturated), and refused with one line unless the size it gives provably fits the panel.
+# Regression rows: "-D 01280 800" once played 10 x 800 frames (scrambled) and the unit
+# reported success; a one-word FBDEMO_ARGS skipped every check; a blank one was refused.
+while IFS='|' read -r name status started says args; do
+    check "FBDEMO_ARGS $name" "$status" "$started" "$says" "" FBDEMO_ARGS="$args"
+    if [ "$status" = 1 ]; then
+        [ "$(grep -c '^fbdemo-launch:' "$work/err")" = 1 ] || { cat "$work/err"; fail "$name: not one line"; }
+    fi
+done <<'TABLE'
+with a leading zero|1|-|"01280" is 10), which do not fit the panel: the lines of /dev/null hold 1280 pixels|-D 01280 800
+with an octal height|0| [-D] [1280] [0600]|asks for frames of 1280 x 384 (the show reads sizes as C's %i|-D 1280 0600
+with an octal height too tall|1|-|"01600" is 896|-D 1280 01600
+in hexadecimal|0| [-D] [0x500] [0X320]|"0x500" is 1280, "0X320" is 800|-D 0x500 0X320
+with trailing junk|0| [-d] [1280px] [800]|"1280px" is 1280|-d 1280px 800
+with a sign|0| [-D] [+1280] [800]|"+1280" is 1280|-D +1280 800
+negative|1|-|a frame -1280 pixels wide would be scrambled|-D -1280 800
+with a height of 0x|1|-|"0x" is 0), which do not fit the panel: a frame needs at least one row|-D 1280 0x
+beyond 32 bits|1|-|"99999999999" is 2147483647|-D 99999999999 800
+below 32 bits|1|-|"-99999999999" is -2147483648|-D 1280 -99999999999
+with no number|1|-|"abc" is no number, so the default stays|-D abc 800
+that is -h|1|-|is a single word, and the show takes a single argument as a request for its usage line|-h
+that is blank|0| [-D] [1280] [800]|starting: fbdemo -D 1280 800|   	 
+TABLE
+
+# The show's output: on standard output (tty1) as it is, and on standard error (the journal)
+# line by line, plain. Its status, or the signal that ended it, makes the launcher's own.
+# Regression: the unit's last step gave tty1 to getty, which cleared it, and the journal kept
+# no line of a failed show; a show ended by SIGTERM was reported as a success.
+said='Status:fopen /dev/tty1 [\033[32mPASS\033[0m]\nLoading graphics [ ONGOING ]\rFile Tiles_1.bmp\nTiles_1.bmp: cannot open it in /srv/x: No such file or directory\nLoading graphics [ \033[31mFAILED\033[0m ]\nno end'
+check "a failed show" 1 " [-D] [1280] [800]" "the show failed with status 1 (its last lines above say why)" \
+    "" FAKE_SAY="$said" FAKE_STATUS=1
+# shellcheck disable=SC2059
+[ "$(od -c "$work/out")" = "$(printf "$said" | od -c)" ] ||
+    { od -c "$work/out"; fail "the show's output did not reach standard output as it is"; }
+printf '%s\n' "fbdemo-launch: starting: fbdemo -D 1280 800 (in $work/data, on /dev/null)" \
+    "Status:fopen /dev/tty1 [PASS]" "Loading graphics [ ONGOING ]" "File Tiles_1.bmp" \
+    "Tiles_1.bmp: cannot open it in /srv/x: No such file or directory" \
+    "Loading graphics [ FAILED ]" "no end" \
+    "fbdemo-launch: the show failed with status 1 (its last lines above say why)" \
+    >"$work/journal"
+sed -n '/^fbdemo-launch: starting:/,$p' "$work/err" | diff "$work/journal" - ||
+    fail "the journal's copy of the show's lines is not as above"
+check "a show ended by SIGTERM" 143 " [-D] [1280] [800]" "ended by signal 15 (SIGTERM)" "" \
+    FAKE_SIGNAL=TERM
+check "a show ended by SIGSEGV" 139 " [-D] [1280] [800]" "ended by signal 11 (SIGSEGV)" "" \
+    FAKE_SIGNAL=SEGV
 echo "PASS: $ran launches"
