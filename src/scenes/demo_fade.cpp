@@ -23,8 +23,10 @@ void Fade_Frame_C(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha)
 // channel becomes (alpha * channel) >> 8, the full channel at 255), then stretched over the
 // frame and written to the device with one positioning and one write.
 //
-// A fade_dir of 0 would never reach a bound: it is refused, with no frame written. When the
-// scratch bitmap cannot be created the fade returns without drawing or writing anything.
+// A fade_dir of 0 would never reach a bound: it is refused, with no frame written. The
+// scratch bitmap is created only when the frames need it (the plain frame does, the fast one
+// does not: Fade_Frame_Needs_Scratch); when it is needed and cannot be created the fade
+// returns without drawing or writing anything.
 // The picture keeps the alpha of the last frame: 255 after a fade in, 0 after a fade out.
 void Fade_Picture(FILE* Frame_Buffer, bitmap* Frame_bitmap, bitmap* src, int32_t fade_dir) {
     if (fade_dir == 0) {
@@ -34,9 +36,12 @@ void Fade_Picture(FILE* Frame_Buffer, bitmap* Frame_bitmap, bitmap* src, int32_t
     int32_t fading = 1;
     int32_t last = 0;
 
-    bitmap* tmp = gfx_create_buffer(src->width, src->height);
-    if (tmp == nullptr) {
-        return;
+    bitmap* tmp = nullptr;
+    if (Fade_Frame_Needs_Scratch(src, Frame_bitmap)) {
+        tmp = gfx_create_buffer(src->width, src->height);
+        if (tmp == nullptr) {
+            return;
+        }
     }
     int32_t* Buffer = Frame_bitmap->pBitmap;
     const int32_t Buffer_Size = Frame_bitmap->width * Frame_bitmap->height;

@@ -18,10 +18,18 @@ void Fade_Frame_C(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha)
 // the scratch bitmap: the blend over opaque black is always opaque, so each frame word is the
 // faded picture word it samples. It fades each sampled picture row once, into a row of its
 // own, while it sets that row's alpha (at full alpha the picture row itself is the faded
-// row), and stretches it straight into the frame. The scratch
-// bitmap is left as it was (the fade owns it and never reads it back). Sizes outside its
-// simple range take the plain frame. Its rows go through the kernels of `k`.
+// row), and stretches it straight into the frame. The scratch bitmap is left as it was (the
+// fade owns it and never reads it back), and may be null where Fade_Frame_FAST_Takes says the
+// fast frame draws the sizes itself; other sizes, or a scratch bitmap of another size, take
+// the plain frame. Its rows go through the kernels of `k`.
 void Fade_Frame_FAST(const gfx_kernels* k, bitmap* src, bitmap* tmp, bitmap* Frame_bitmap,
                      int32_t alpha);
+// Whether the fast frame draws a picture of src's size over a frame of Frame_bitmap's size
+// itself, with no scratch bitmap: any positive sizes whose stretch steps fit 32 bits.
+bool Fade_Frame_FAST_Takes(const bitmap* src, const bitmap* Frame_bitmap);
 // The fast one over the chosen kernels, or the plain one when vector code is off.
 void Fade_Frame(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha);
+// Whether Fade_Frame needs the scratch bitmap for these sizes: only the plain frame does, so
+// with vector code on a picture costs no second copy of its size (a 6000 x 4000 photo fits a
+// unit's memory limit once, not twice).
+bool Fade_Frame_Needs_Scratch(const bitmap* src, const bitmap* Frame_bitmap);

@@ -3,10 +3,19 @@
 // picture row copied. No scratch bitmap is cleared, blended or read.
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "demo_fade.h"
 #include "gfx_kernels.h"
 #include "gfx_lib.h"
+
+bool Fade_Frame_FAST_Takes(const bitmap* src, const bitmap* Frame_bitmap) {
+    const int32_t sw = src->width, sh = src->height;
+    const int32_t dw = Frame_bitmap->width, dh = Frame_bitmap->height;
+    return sw > 0 && sh > 0 && sw <= GFX_MAX_SCALED_SOURCE && sh <= GFX_MAX_SCALED_SOURCE &&
+           dw > 0 && dh > 0;
+}
 
 void Fade_Frame_FAST(const gfx_kernels* k, bitmap* src, bitmap* tmp, bitmap* Frame_bitmap,
                      int32_t alpha) {
@@ -14,9 +23,17 @@ void Fade_Frame_FAST(const gfx_kernels* k, bitmap* src, bitmap* tmp, bitmap* Fra
     const int32_t dw = Frame_bitmap->width, dh = Frame_bitmap->height;
     // The plain frame blends and stretches over the scratch bitmap's size: the two agree
     // only when it is the picture's.
-    if (tmp->width != sw || tmp->height != sh || sw <= 0 || sh <= 0 || sw > GFX_MOST_ROW_WORDS ||
-        sh > GFX_MAX_SCALED_SOURCE || dw <= 0 || dh <= 0) {
-        Fade_Frame_C(src, tmp, Frame_bitmap, alpha);
+    const bool scratch_fits = tmp == nullptr || (tmp->width == sw && tmp->height == sh);
+    // A row wider than the stack's room fades into a row of the heap.
+    std::unique_ptr<int32_t[]> wide;
+    if (sw > GFX_MOST_ROW_WORDS && scratch_fits && Fade_Frame_FAST_Takes(src, Frame_bitmap)) {
+        wide.reset(new (std::nothrow) int32_t[static_cast<size_t>(sw)]);
+    }
+    if (!scratch_fits || !Fade_Frame_FAST_Takes(src, Frame_bitmap) ||
+        (sw > GFX_MOST_ROW_WORDS && !wide)) {
+        if (tmp != nullptr) {
+            Fade_Frame_C(src, tmp, Frame_bitmap, alpha);
+        }
         return;
     }
     const uint32_t a8 = static_cast<uint32_t>(alpha) & 0xFFu;
@@ -31,7 +48,8 @@ void Fade_Frame_FAST(const gfx_kernels* k, bitmap* src, bitmap* tmp, bitmap* Fra
     k->stretch_plan_init(&plan, sw, dw, dx, dp);
     const auto set_alpha_row = k->set_alpha_row;
     const auto stretch_row = k->stretch_row;
-    int32_t faded[GFX_MOST_ROW_WORDS];
+    int32_t row_room[GFX_MOST_ROW_WORDS];
+    int32_t* const faded = wide ? wide.get() : row_room;
     int32_t rows_set = 0;    // picture rows whose alpha is set
     int32_t faded_row = -1;  // the picture row that the last frame row was stretched from
     uint32_t sy = 0;

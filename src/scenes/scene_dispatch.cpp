@@ -42,6 +42,10 @@ void Tunnel_Draw_Frame(bitmap* Frame_bitmap, tunnel_trail* trail, const tunnel_r
     }
 }
 
+bool Fade_Frame_Needs_Scratch(const bitmap* src, const bitmap* Frame_bitmap) {
+    return table().kernels == nullptr || !Fade_Frame_FAST_Takes(src, Frame_bitmap);
+}
+
 void Fade_Frame(bitmap* src, bitmap* tmp, bitmap* Frame_bitmap, int32_t alpha) {
     if (const gfx_kernels* k = table().kernels) {
         Fade_Frame_FAST(k, src, tmp, Frame_bitmap, alpha);

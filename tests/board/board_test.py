@@ -743,10 +743,11 @@ class Reference:
 # The boots
 
 
-def show_boot(name, work, kernel, initramfs, disk, panel, expected, rows, timeout):
+def show_boot(name, work, kernel, initramfs, disk, panel, expected, rows, timeout, after=None):
     """Boots the installed board with systemd, watches its display until it has shown the
     expected pictures (or nothing new for a while), then logs in on the serial console and
-    probes the board; the board is powered off at the end."""
+    probes the board; after(board, pos), if given, runs more on the logged-in board before
+    it is powered off at the end."""
     board = Board(work, kernel, initramfs, disk, panel=panel, name=name)
     shm = "/dev/shm" if os.path.isdir("/dev/shm") else tempfile.gettempdir()
     dump = os.path.join(shm, f"fbdemo-board-{os.getpid()}-{name}.ppm")
@@ -773,7 +774,8 @@ def show_boot(name, work, kernel, initramfs, disk, panel, expected, rows, timeou
         start, _ = board.wait_console(rb"BOARD-PROBE-BEGIN\r\n", timeout, pos)
         end, m = board.wait_console(rb"BOARD-PROBE-END", 120, start)
         probe = board.console()[start:end - len(m.group(0))].decode(errors="replace")
-        board.wait_console(re.escape(PROMPT), 120, end)
+        pos, _ = board.wait_console(re.escape(PROMPT), 120, end)
+        extra = after(board, pos, timeout) if after else None
         if panel:
             board.unwatch()
         board.type("systemctl poweroff")
@@ -783,6 +785,7 @@ def show_boot(name, work, kernel, initramfs, disk, panel, expected, rows, timeou
         if os.path.exists(dump):
             os.unlink(dump)
     return {"login": login_at, "over": show_over, "probe": probe.replace("\r\n", "\n"),
+            "after": extra,
             "seen": [d for _, d in board.seen], "dumps": board.dumps, "total": board.elapsed(),
             "serial": board.serial_log}
 
@@ -866,6 +869,118 @@ def check_no_display(name, result, failures):
     check_login(name, fields, sections, failures)
 
 
+# ---------------------------------------------------------------------------------------------
+# Shows that fail under the unit, run on a board that has played the show: each a directory of
+# pictures of its own (FBDEMO_DATADIR), the unit started again by hand, and its journal read
+# for the reason. The boot they follow, and what the journal of each must say.
+
+AFTER_SHOW = {"args-1280x600"}
+# A picture of 8192 x 4096 is 134217728 bytes of pixels, the whole of the unit's MemoryMax=128M:
+# the show refuses it under the unit's own limit (the board's MemAvailable would grant it, and
+# the OOM killer would end the show as it filled the pixels). Its file holds enough of the
+# pixels (13 MB of 100 MB) not to be refused for being far shorter than its header says.
+OVERSIZED = (8192, 4096, 13_000_000)
+FAILURE_CASES = [
+    ("no-tiles", "/srv/fbdemo-no-tiles",
+     ["Tiles_1.bmp: cannot open it in /srv/fbdemo-no-tiles: No such file or directory",
+      "Loading graphics [ FAILED ]",
+      "fbdemo-launch: the show failed with status 1 (its last lines above say why)"]),
+    ("oversized-tiles", "/srv/fbdemo-oversized",
+     [f"bmp.width:   {OVERSIZED[0]}", f"buffer size:     {OVERSIZED[0] * OVERSIZED[1] * 4}",
+      "buffer allocation failed", "Loading graphics [ FAILED ]",
+      "fbdemo-launch: the show failed with status 1 (its last lines above say why)"]),
+]
+
+# Typed on the serial console for each case: the unit started with the case's directory, and
+# when it is over (and the login prompt back on tty1) its result and the journal of that run.
+CASE_SCRIPT = r"""#!/bin/sh
+export SYSTEMD_COLORS=0 SYSTEMD_PAGER=
+echo "FBDEMO_DATADIR=$1" >>/etc/default/fbdemo
+systemctl start fbdemo.service 2>/dev/null
+while [ "$(systemctl show -P ActiveState fbdemo.service)" = active ] ||
+    [ "$(systemctl show -P ActiveState fbdemo.service)" = activating ]; do sleep 1; done
+n=0
+while [ "$(systemctl is-active getty@tty1.service)" != active ] && [ "$n" -lt 60 ]; do
+    sleep 1
+    n=$((n + 1))
+done
+journalctl --sync
+echo "BOARD-CASE-BEGIN"
+systemctl show fbdemo.service -p Result -p ExecMainStatus -p ActiveState
+echo "getty=$(systemctl is-active getty@tty1.service)"
+echo "journal:"
+journalctl -o cat --no-pager _SYSTEMD_INVOCATION_ID="$(systemctl show -P InvocationID fbdemo.service)"
+echo "BOARD-CASE-END"
+"""
+
+
+def bmp_header(width, height, pixel_bytes):
+    row = (width * 3 + 3) // 4 * 4
+    return (b"BM" + (54 + pixel_bytes).to_bytes(4, "little") + bytes(4) +
+            (54).to_bytes(4, "little") + (40).to_bytes(4, "little") +
+            width.to_bytes(4, "little", signed=True) + height.to_bytes(4, "little", signed=True) +
+            (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(4) +
+            (row * height).to_bytes(4, "little") + bytes(16))
+
+
+def prepare_failure_cases(disk):
+    """Puts the cases' directories and the script that runs one on the powered-off board."""
+    with tempfile.TemporaryDirectory() as tmp:
+        tiles = os.path.join(tmp, "tiles.bmp")
+        width, height, pixel_bytes = OVERSIZED
+        with open(tiles, "wb") as f:
+            f.write(bmp_header(width, height, pixel_bytes))
+            f.truncate(54 + pixel_bytes)
+        script = os.path.join(tmp, "case")
+        with open(script, "w") as f:
+            f.write(CASE_SCRIPT)
+        cmds = []
+
+        def put(local, path, mode):
+            cmds.extend([f"write {local} {path}", f"sif {path} uid 0", f"sif {path} gid 0",
+                         f"sif {path} mode {mode}"])
+
+        for _, where, _ in FAILURE_CASES:
+            cmds.extend([f"mkdir {where}", f"sif {where} mode 040755"])
+        put(tiles, "/srv/fbdemo-oversized/Tiles_1.bmp", "0100644")
+        put(script, "/usr/local/sbin/board-case", "0100755")
+        run(["debugfs", "-w", "-f", "-", disk], input="\n".join(cmds).encode() + b"\n",
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def run_failure_cases(board, pos, timeout):
+    """Runs each case on the logged-in board; returns (name, fields, sections) of each."""
+    results = []
+    for name, where, _ in FAILURE_CASES:
+        board.type(f"board-case {where}")
+        start, _ = board.wait_console(rb"BOARD-CASE-BEGIN\r\n", timeout, pos)
+        end, m = board.wait_console(rb"BOARD-CASE-END", 120, start)
+        text = board.console()[start:end - len(m.group(0))].decode(errors="replace")
+        pos, _ = board.wait_console(re.escape(PROMPT), 120, end)
+        fields, sections = parse_probe(text.replace("\r\n", "\n"))
+        results.append((name, fields, sections))
+    return results
+
+
+def check_failure_cases(boot, results, failures):
+    for (name, fields, sections), (_, _, says) in zip(results or [], FAILURE_CASES):
+        journal = sections.get("journal", "")
+        log(f"{boot}/{name}: Result={fields.get('Result')} "
+            f"ExecMainStatus={fields.get('ExecMainStatus')}; the journal of the run:\n      " +
+            journal.replace("\n", "\n      "))
+        if fields.get("Result") != "exit-code" or fields.get("ExecMainStatus") != "1":
+            failures.append(f"{boot}/{name}: the unit did not fail with status 1: Result="
+                            f"{fields.get('Result')} ExecMainStatus={fields.get('ExecMainStatus')}")
+        lines = journal.splitlines()
+        for line in says:
+            if line not in lines:
+                failures.append(f"{boot}/{name}: the journal does not say {line!r}")
+        if fields.get("getty") != "active":
+            failures.append(f"{boot}/{name}: getty@tty1 is {fields.get('getty')}, not active")
+    if len(results or []) != len(FAILURE_CASES):
+        failures.append(f"{boot}: {len(results or [])} of {len(FAILURE_CASES)} failure cases ran")
+
+
 def package_depends(deb):
     """The names of the packages the package depends on (the first of alternatives)."""
     out = subprocess.run(["dpkg-deb", "-f", deb, "Depends", "Pre-Depends"],
@@ -942,12 +1057,18 @@ def main():
                 rows = size[1]
             log(f"{name}: booting" + (f" with a {panel[0]} x {panel[1]} panel" if panel else
                                       " without a display"))
+            after = None
+            if name in AFTER_SHOW:
+                prepare_failure_cases(chain_disk)
+                after = run_failure_cases
             result = show_boot(name, where, kernel, initramfs, chain_disk, panel, expected,
-                               rows, args.timeout)
+                               rows, args.timeout, after)
             if size:
                 check_show(name, result, refs[size].get(), failures)
             else:
                 check_no_display(name, result, failures)
+            if after:
+                check_failure_cases(name, result["after"], failures)
 
     errors = []
 
