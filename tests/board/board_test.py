@@ -13,7 +13,9 @@ Debian's armmp kernel, a busybox initramfs that mounts the root disk):
     the show's last frame, as the same armhf program presents them at the panel's size
     (run under qemu-arm into a FIFO); the unit ends successfully and tty1 shows its login
     prompt again;
-  - FBDEMO_ARGS set in /etc/default/fbdemo: the show plays at the size it names;
+  - FBDEMO_ARGS set in /etc/default/fbdemo: the show plays at the size it names; then, on
+    the same boot, shows that fail under the unit (no Tiles_1.bmp, a Tiles_1.bmp too large
+    for the unit's memory limit) fail with status 1 and the show's reason in the journal;
   - no display at all: the unit fails after its bounded wait, with a plain message in the
     journal, and tty1 still gets its login prompt.
 
