@@ -18,8 +18,10 @@ namespace fbtest {
 std::vector<std::string> emulator_prefix() {
     std::vector<std::string> prefix;
 #if defined(FBDEMO_EMULATOR)
-    // The emulator command line, its words joined by '|' at configure time.
-    const std::string joined = FBDEMO_EMULATOR;
+    // The emulator command line, its words joined by '|' at configure time, or in
+    // FBDEMO_TEST_EMULATOR (the runs on another processor model).
+    const char* given = std::getenv("FBDEMO_TEST_EMULATOR");
+    const std::string joined = given != nullptr && given[0] != '\0' ? given : FBDEMO_EMULATOR;
     size_t start = 0;
     while (start <= joined.size()) {
         const size_t bar = std::min(joined.find('|', start), joined.size());
@@ -34,8 +36,8 @@ std::vector<std::string> emulator_prefix() {
 
 namespace {
 
-// A 32-bit ARM ELF executable (e_machine 40 at offset 18): such a program needs the emulator
-// on another host; a host program (/bin/sh) runs as it is.
+// An ARM ELF executable (e_machine at offset 18: 40 for 32-bit ARM, 183 for arm64): such a
+// program needs the emulator on another host; a host program (/bin/sh) runs as it is.
 bool is_arm_program(const std::string& path) {
     unsigned char head[20] = {};
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -44,8 +46,11 @@ bool is_arm_program(const std::string& path) {
     }
     const ssize_t n = read(fd, head, sizeof head);
     close(fd);
-    return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "\177ELF", 4) == 0 &&
-           (head[18] | (head[19] << 8)) == 40;
+    if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "\177ELF", 4) != 0) {
+        return false;
+    }
+    const int machine = head[18] | (head[19] << 8);
+    return machine == 40 || machine == 183;
 }
 
 // The program's path as execvp would find it on PATH; the name itself when it is not there

@@ -39,7 +39,8 @@ struct RunResult {
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 // The words that go before a program's path to run it: empty for a native build, the
-// emulator command line (qemu-arm -cpu cortex-a9 -L ...) for a cross build.
+// emulator command line (qemu-arm -cpu cortex-a9 -L ...) for a cross build, or the one that
+// FBDEMO_TEST_EMULATOR gives (its words joined by '|') where it is set.
 std::vector<std::string> emulator_prefix();
 
 // Runs a program as a user would: in directory cwd, with the environment of the tests plus

@@ -19,7 +19,7 @@
 #include "gfx_simd_arch.h"
 #include "test_support.h"
 
-#if defined(__arm__) && defined(__linux__)
+#if defined(__linux__) && (defined(__arm__) || defined(__aarch64__))
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
@@ -88,12 +88,23 @@ std::string kernel_report() {
     return false;
 }
 
+// On ARM, whether the kernel reports NEON (Advanced SIMD on arm64).
+[[maybe_unused]] bool processor_has_neon() {
+#if defined(__linux__) && defined(__arm__)
+    return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+#elif defined(__linux__) && defined(__aarch64__)
+    return (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0;
+#else
+    return false;
+#endif
+}
+
 // The sets that this build has and this processor runs, whatever the environment says.
 std::string all_sets() {
 #if defined(FBDEMO_X86)
     return processor_has_avx2() ? "C,SSE2,AVX2" : "C,SSE2";
 #elif defined(FBDEMO_NEON)
-    return "C,NEON";
+    return processor_has_neon() ? "C,NEON" : "C";
 #else
     return "C";
 #endif
@@ -105,7 +116,7 @@ std::string best(bool avx2_allowed) {
     return avx2_allowed && processor_has_avx2() ? "AVX2" : "SSE2";
 #elif defined(FBDEMO_NEON)
     (void)avx2_allowed;
-    return "NEON";
+    return processor_has_neon() ? "NEON" : "C";
 #else
     (void)avx2_allowed;
     return "C";
@@ -169,13 +180,12 @@ TEST(VectorChoice, EachSettingOfTheSwitchesChoosesItsKernels) {
     }
 }
 
-// The premises of the table above, on the processors that the builds run on: the board's
-// processor (and the emulated Cortex-A9) reports NEON; on x86-64 what the code finds is what
-// the kernel reports.
+// The premises of the table above, on the processors that the builds run on: on ARM what the
+// code finds is what the kernel reports (qemu's Cortex-A9 reports NEON, the same model with
+// neon=off does not); on x86-64 likewise.
 TEST(VectorChoice, TheProcessorHasWhatTheTableExpects) {
-#if defined(FBDEMO_NEON) && defined(__arm__) && defined(__linux__)
-    EXPECT_NE(getauxval(AT_HWCAP) & HWCAP_NEON, 0u);
-    EXPECT_TRUE(gfx_isa_runs(gfx_isa::neon));
+#if defined(FBDEMO_NEON)
+    EXPECT_EQ(gfx_isa_runs(gfx_isa::neon), processor_has_neon());
 #elif defined(FBDEMO_X86)
     EXPECT_EQ(gfx_isa_runs(gfx_isa::avx2), processor_has_avx2());
     EXPECT_TRUE(gfx_isa_runs(gfx_isa::sse2));

@@ -5,7 +5,7 @@
 
 #include "gfx_simd_arch.h"
 
-#if defined(FBDEMO_NEON) && defined(__arm__) && defined(__linux__)
+#if defined(__linux__) && (defined(__arm__) || defined(__aarch64__))
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
@@ -18,12 +18,12 @@ bool switched_on(const char* name) {
     return v != nullptr && v[0] != '\0' && std::strcmp(v, "0") != 0;
 }
 
+// The NEON kernels run only where they were built and the kernel reports NEON; a kernel
+// that reports nothing (getauxval gives 0) gets the plain code.
 bool cpu_has_neon() {
-#if defined(FBDEMO_NEON) && defined(__arm__) && defined(__linux__)
-    static const bool has_neon = (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+#if defined(FBDEMO_NEON) && defined(__linux__)
+    static const bool has_neon = gfx_hwcap_neon(getauxval(AT_HWCAP));
     return has_neon;
-#elif defined(FBDEMO_NEON) && defined(__aarch64__)
-    return true;
 #else
     return false;
 #endif
@@ -39,6 +39,17 @@ bool cpu_has_avx2() {
 }
 
 }  // namespace
+
+bool gfx_hwcap_neon(unsigned long hwcap) {
+#if defined(__linux__) && defined(__arm__)
+    return (hwcap & HWCAP_NEON) != 0;
+#elif defined(__linux__) && defined(__aarch64__)
+    return (hwcap & HWCAP_ASIMD) != 0;
+#else
+    (void)hwcap;
+    return false;
+#endif
+}
 
 bool gfx_vector_enabled() {
     static const bool enabled = !switched_on("FBDEMO_NO_SIMD");

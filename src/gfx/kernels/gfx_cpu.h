@@ -1,7 +1,9 @@
 // The one place that reads what the processor has and what the environment allows. Each
 // layer's dispatch table is filled once from gfx_isa_chosen(); nothing else asks.
 //
-// Vector code runs only where it was compiled in and the processor reports it.
+// Vector code runs only where it was compiled in and the processor reports it (on ARM, what
+// the kernel reports in AT_HWCAP: an armhf build runs on ARMv7 processors with and without
+// NEON alike).
 // FBDEMO_NO_SIMD=1 in the environment switches every vector path off (the plain references
 // run), so that they can be proven equal; FBDEMO_NO_AVX2=1 drops AVX2 alone and keeps SSE2.
 #pragma once
@@ -16,6 +18,10 @@ enum class gfx_isa { none, sse2, avx2, neon };
 bool gfx_vector_enabled();
 // True when NEON code was compiled in, the processor has NEON and vector code is enabled.
 bool gfx_use_neon();
+// Whether the hardware capabilities that the Linux kernel reports, getauxval(AT_HWCAP),
+// include NEON: HWCAP_NEON on 32-bit ARM, HWCAP_ASIMD (Advanced SIMD) on arm64. False for 0,
+// which a kernel that hides the entry gives, and on every other processor family.
+bool gfx_hwcap_neon(unsigned long hwcap);
 // True on x86-64 when the processor has AVX2, vector code is enabled and FBDEMO_NO_AVX2 is
 // not set. SSE2, part of every x86-64 processor, needs no check.
 bool gfx_use_avx2();
