@@ -16,7 +16,8 @@ fail() {
     exit 1
 }
 
-dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" ./usr/bin/fbdemo-launch ./usr/bin/fbdemo-fbmode
+dpkg-deb --fsys-tarfile "$deb" |
+    tar -x -C "$work" ./usr/bin/fbdemo-launch ./usr/bin/fbdemo-fbmode ./usr/bin/fbdemo
 launch=$work/usr/bin/fbdemo-launch
 
 # fbdemo-fbmode reads the case's mode from text; fbdemo notes its directory and arguments.
@@ -171,6 +172,21 @@ with no number|1|-|"abc" is no number, so the default stays|-D abc 800
 that is -h|1|-|is a single word, and the show takes a single argument as a request for its usage line|-h
 that is blank|0| [-D] [1280] [800]|starting: fbdemo -D 1280 800|   	 
 TABLE
+
+# The launcher's reading of a width against the package's own show's: the show prints the
+# size it read ("New resolution WxH") before it opens anything, here a console that cannot be
+# had; a height of 0 makes the launcher refuse, naming the frames it would get.
+vt=$(printf '\v')
+for word in 1280 01280 0x500 0X500 0x 0 -0 00 +12 -12 1280px 0777 0778 08 0x1g 0xffffffff \
+    99999999999 -99999999999 2147483647 2147483648 -2147483648 -2147483649 abc - + +-5 \
+    "${vt}12"; do
+    shows=$(FBDEMO_CONSOLE="$work/none/tty1" FRAMEBUFFER="$work/none/fb0" \
+        ${emulator[@]+"${emulator[@]}"} "$work/usr/bin/fbdemo" -D "$word" 0 | head -1 || true)
+    check "the width \"$word\"" 1 - "asks for frames of" "" FBDEMO_ARGS="-D $word 0"
+    reads=$(sed -n 's/.* asks for frames of \(-*[0-9]*\) x 0.*/\1/p' "$work/err")
+    [ "$shows" = "New resolution ${reads}x0" ] ||
+        fail "the launcher reads \"$word\" as $reads, the show as: $shows"
+done
 
 # The show's output: on standard output (tty1) as it is, and on standard error (the journal)
 # line by line, plain. Its status, or the signal that ended it, makes the launcher's own.
