@@ -42,10 +42,24 @@ line_walk walk_of(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return {x1, y1, delta_y, (delta_x * 1024) / delta_y};
 }
 
-// Rows k of the walk that fall inside the bitmap: [first, last].
-void visible_rows(const line_walk& w, const bitmap* b, int64_t& first, int64_t& last) {
-    first = std::max<int64_t>(0, -w.start_y);
-    last = std::min<int64_t>(w.delta_y - 1, static_cast<int64_t>(b->height) - 1 - w.start_y);
+// Both lines: nothing on an empty bitmap, a horizontal line as one span, otherwise
+// row(w, k) for each row k of the walk that falls inside the bitmap.
+template <typename Row>
+void walk_line(bitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t color, Row row) {
+    if (b->width <= 0 || b->height <= 0) {
+        return;
+    }
+    if (y1 == y2) {
+        clipped_span(b, x1, x2, y1, color);
+        return;
+    }
+    const line_walk w = walk_of(x1, y1, x2, y2);
+    const int64_t first = std::max<int64_t>(0, -w.start_y);
+    const int64_t last =
+        std::min<int64_t>(w.delta_y - 1, static_cast<int64_t>(b->height) - 1 - w.start_y);
+    for (int64_t k = first; k <= last; k++) {
+        row(w, k);
+    }
 }
 }  // namespace
 
@@ -70,45 +84,23 @@ void gfx_draw_xline(int32_t* buffer, int32_t x1, int32_t x2, int32_t colorwithal
 // and they are exactly those of the same line on an unbounded bitmap.
 void gfx_draw_line(bitmap* buffer, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                    int32_t colorwithalpha) {
-    if (buffer->width <= 0 || buffer->height <= 0) {
-        return;
-    }
-    if (y1 == y2) {
-        clipped_span(buffer, x1, x2, y1, colorwithalpha);
-        return;
-    }
-    const line_walk w = walk_of(x1, y1, x2, y2);
-    int64_t first = 0;
-    int64_t last = 0;
-    visible_rows(w, buffer, first, last);
-    for (int64_t k = first; k <= last; k++) {
+    walk_line(buffer, x1, y1, x2, y2, colorwithalpha, [&](const line_walk& w, int64_t k) {
         const int64_t prev = k == 0 ? 0 : w.offset(k - 1);
         clipped_span(buffer, w.start_x + prev, w.start_x + w.offset(k), w.start_y + k,
                      colorwithalpha);
-    }
+    });
 }
 
 // One dot per row, from the upper end down to the row above the lower end.
 void gfx_draw_line_dots(bitmap* buffer, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                         int32_t colorwithalpha) {
-    if (buffer->width <= 0 || buffer->height <= 0) {
-        return;
-    }
-    if (y1 == y2) {
-        clipped_span(buffer, x1, x2, y1, colorwithalpha);
-        return;
-    }
-    const line_walk w = walk_of(x1, y1, x2, y2);
-    int64_t first = 0;
-    int64_t last = 0;
-    visible_rows(w, buffer, first, last);
-    for (int64_t k = first; k <= last; k++) {
+    walk_line(buffer, x1, y1, x2, y2, colorwithalpha, [&](const line_walk& w, int64_t k) {
         const int64_t x = w.start_x + w.offset(k);
         if (x >= 0 && x < buffer->width) {
             gfx_put_pixel(buffer, static_cast<int32_t>(x), static_cast<int32_t>(w.start_y + k),
                           colorwithalpha);
         }
-    }
+    });
 }
 
 // Each 0 pixel takes the last non-zero pixel to its left in its row.
