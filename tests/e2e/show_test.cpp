@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_write.h"
 #include "fbdemo_output.h"
 #include "fire_filter.h"
 #include "frames.h"
@@ -390,21 +391,7 @@ TEST(Show, StatusLinesReachAPipeAsTheyArePrinted) {
 TEST(Show, ATilePictureThatPromisesFarMoreThanItsFileEndsTheShowAtOnce) {
     DemoDir d;
     stage(d, {true, true, false});
-    std::string header(54, '\0');
-    const auto put32 = [&](size_t at, uint32_t v) {
-        for (size_t i = 0; i < 4; i++) {
-            header[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-        }
-    };
-    header[0] = 'B';
-    header[1] = 'M';
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 23170);
-    put32(22, 23170);
-    header[26] = 1;
-    header[28] = 24;
-    fbtest::write_file(d.dir.file("Tiles_1.bmp"), header);
+    fbtest::write_file(d.dir.file("Tiles_1.bmp"), bmp_write_headers(23170, 23170));
     const auto s = run_show(d, {"-D", "64", "48"}, 64, 48);
     EXPECT_EQ(s.result.exit_code, 1);
     const std::string tail =

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_write.h"
 #include "demo.h"
 #include "fake_meminfo.h"
 #include "gfx_lib.h"
@@ -18,46 +19,19 @@
 
 namespace {
 
-void put16(std::string& s, uint32_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-
 // The two headers of a 24-bit file with its pixel array at `offset`.
 std::string headers(int32_t width, int32_t height, uint32_t offset = 54, uint32_t size = 0) {
-    std::string s;
-    put16(s, 0x4D42);
-    put32(s, size);
-    put32(s, 0);
-    put32(s, offset);
-    put32(s, 40);
-    put32(s, static_cast<uint32_t>(width));
-    put32(s, static_cast<uint32_t>(height));
-    put16(s, 1);
-    put16(s, 24);
-    for (int i = 0; i < 6; i++) {
-        put32(s, 0);
-    }
-    return s;
+    return bmp_write_headers(width, height, {.offset = offset, .file_size = size});
 }
 
 // A whole file: stored_rows[0] is the bottom row of the picture; colours are 0x00RRGGBB.
 // Padding bytes are `pad` (the loader must ignore their value).
 std::string bmp_file(const std::vector<std::vector<uint32_t>>& stored_rows, char pad = '\0') {
     const int32_t width = static_cast<int32_t>(stored_rows.front().size());
-    std::string s = headers(width, static_cast<int32_t>(stored_rows.size()));
-    for (const auto& row : stored_rows) {
-        for (uint32_t c : row) {
-            s.push_back(static_cast<char>(c & 0xFF));
-            s.push_back(static_cast<char>((c >> 8) & 0xFF));
-            s.push_back(static_cast<char>((c >> 16) & 0xFF));
-        }
-        s.append((4 - (width * 3) % 4) % 4, pad);
-    }
+    const auto rows = static_cast<int32_t>(stored_rows.size());
+    std::string s = headers(width, rows);
+    bmp_write_rows(
+        s, width, rows, [&](int32_t x, int32_t r) { return stored_rows[r][x]; }, pad);
     return s;
 }
 

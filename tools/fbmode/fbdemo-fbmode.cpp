@@ -21,6 +21,7 @@
 #include "devices.h"
 #include "fb_mode.h"
 #include "gfx_file.h"
+#include "tool_cli.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ std::string sysfs_name(const std::string& path) {
 
 int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "-h" || first == "--help") {
+    if (argc > 1 && tool_wants_help(argv[1])) {
         std::fputs(USAGE, stdout);
         return argc == 2 ? 0 : 1;
     }

@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bmp_write.h"
 #include "pixel_font.h"
+#include "tool_cli.h"
 
 namespace {
 
@@ -235,8 +237,7 @@ struct text_layout {
 void check_font(std::string_view text) {
     for (char c : text) {
         if (pictures::find_glyph(c) == nullptr) {
-            std::fprintf(stderr, "make_pictures: no glyph for '%c'\n", c);
-            std::exit(1);
+            tool_die(std::string("no glyph for '") + c + "'");
         }
     }
 }
@@ -619,45 +620,12 @@ canvas tile_sheet() {
 
 // --- Output -------------------------------------------------------------------------------
 
-void put16(std::string& out, uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-// A 24-bit uncompressed BMP: 14-byte file header, 40-byte info header, rows bottom-up, each
-// padded to a multiple of 4 bytes.
+// A 24-bit uncompressed BMP (bmp_write.h) of the canvas, at 72 dots per inch.
 std::string bmp_bytes(canvas& c) {
-    const uint32_t row_bytes = (static_cast<uint32_t>(c.w) * 3 + 3) / 4 * 4;
-    const uint32_t image = row_bytes * static_cast<uint32_t>(c.h);
-    std::string out;
-    put16(out, 0x4D42);  // "BM"
-    put32(out, 54 + image);
-    put32(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, static_cast<uint32_t>(c.w));
-    put32(out, static_cast<uint32_t>(c.h));
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, 0);
-    put32(out, image);
-    put32(out, 2835);  // 72 dots per inch
-    put32(out, 2835);
-    put32(out, 0);
-    put32(out, 0);
-    for (int y = c.h - 1; y >= 0; y--) {
-        for (int x = 0; x < c.w; x++) {
-            const rgb p = c.at(x, y);
-            out.push_back(static_cast<char>(blue_of(p)));
-            out.push_back(static_cast<char>(green_of(p)));
-            out.push_back(static_cast<char>(red_of(p)));
-        }
-        out.append(row_bytes - static_cast<uint32_t>(c.w) * 3, '\0');
-    }
+    const uint32_t image = bmp_write_row_bytes(c.w) * static_cast<uint32_t>(c.h);
+    std::string out = bmp_write_headers(
+        c.w, c.h, {.file_size = 54 + image, .image_size = image, .pixels_per_metre = 2835});
+    bmp_write_rows(out, c.w, c.h, [&](int32_t x, int32_t r) { return c.at(x, c.h - 1 - r); });
     return out;
 }
 
@@ -678,35 +646,37 @@ constexpr std::string_view PROLOGUE =
     "  Sit back: the show plays by itself.\n"
     "\n";
 
-bool write_out(const std::string& dir, const char* name, std::string_view bytes) {
+void write_out(const std::string& dir, const char* name, std::string_view bytes) {
     const std::string path = dir + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
-        std::fprintf(stderr, "make_pictures: cannot create %s\n", path.c_str());
-        return false;
+        tool_die("cannot create " + path);
     }
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (std::fclose(f) != 0 || !ok) {
-        std::fprintf(stderr, "make_pictures: cannot write %s\n", path.c_str());
-        return false;
+        tool_die("cannot write " + path);
     }
-    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    tool_name = "make_pictures";
+    constexpr const char* USAGE =
+        "usage: make_pictures DIRECTORY\n"
+        "Draws Welcome.bmp, Ending.bmp, Tiles_1.bmp and Prologue.txt into DIRECTORY.\n";
+    tool_answer_help(argc, argv, USAGE);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures <directory>\n");
+        std::fputs(USAGE, stderr);
         return 2;
     }
     const std::string dir = argv[1];
     canvas welcome = welcome_picture();
     canvas ending = ending_picture();
     canvas tiles = tile_sheet();
-    const bool ok = write_out(dir, "Welcome.bmp", bmp_bytes(welcome)) &&
-                    write_out(dir, "Ending.bmp", bmp_bytes(ending)) &&
-                    write_out(dir, "Tiles_1.bmp", bmp_bytes(tiles)) &&
-                    write_out(dir, "Prologue.txt", PROLOGUE);
-    return ok ? 0 : 1;
+    write_out(dir, "Welcome.bmp", bmp_bytes(welcome));
+    write_out(dir, "Ending.bmp", bmp_bytes(ending));
+    write_out(dir, "Tiles_1.bmp", bmp_bytes(tiles));
+    write_out(dir, "Prologue.txt", PROLOGUE);
+    return 0;
 }

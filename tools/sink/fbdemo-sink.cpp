@@ -40,6 +40,7 @@
 
 #include "gfx_memory.h"
 #include "show_scenes.h"
+#include "tool_cli.h"
 
 namespace {
 
@@ -68,24 +69,6 @@ const char* const USAGE =
     "                       (frames from 1 in the show with both pictures; a step that\n"
     "                       presents no frame has last = first - 1; picture is welcome,\n"
     "                       ending or - for a step that plays without the pictures)\n";
-
-[[noreturn]] void die(const std::string& message) {
-    std::fprintf(stderr, "fbdemo-sink: %s\n", message.c_str());
-    std::fflush(stderr);
-    // The reader thread may be blocked in read(); end the process without joining it.
-    _exit(1);
-}
-
-bool parse_int(const char* text, long lo, long hi, long* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || v < lo || v > hi) {
-        return false;
-    }
-    *out = v;
-    return true;
-}
 
 void print_plan() {
     int next = 1;
@@ -122,10 +105,10 @@ Options parse_args(int argc, char** argv) {
         const std::string a = argv[i];
         auto need = [&](int n) {
             if (i + n >= argc) {
-                die("option " + a + " needs " + std::to_string(n) + " value(s)\n" + USAGE);
+                tool_die("option " + a + " needs " + std::to_string(n) + " value(s)\n" + USAGE);
             }
         };
-        if (a == "--help" || a == "-h") {
+        if (tool_wants_help(argv[i])) {
             std::fputs(USAGE, stdout);
             std::exit(0);
         } else if (a == "--scenes") {
@@ -141,17 +124,22 @@ Options parse_args(int argc, char** argv) {
             std::exit(0);
         } else if (a == "--size") {
             need(2);
-            if (!parse_int(argv[i + 1], 1, 65535, &o.width) ||
-                !parse_int(argv[i + 2], 1, 65535, &o.height)) {
-                die("--size wants two whole numbers from 1 to 65535");
+            const auto w = tool_whole_number(argv[i + 1], 1, 65535);
+            const auto h = tool_whole_number(argv[i + 2], 1, 65535);
+            if (!w || !h) {
+                tool_die("--size wants two whole numbers from 1 to 65535");
             }
+            o.width = *w;
+            o.height = *h;
             size_given = true;
             i += 2;
         } else if (a == "--fps") {
             need(1);
-            if (!parse_int(argv[++i], 1, 240, &o.fps)) {
-                die("--fps wants a whole number from 1 to 240");
+            const auto fps = tool_whole_number(argv[++i], 1, 240);
+            if (!fps) {
+                tool_die("--fps wants a whole number from 1 to 240");
             }
+            o.fps = *fps;
         } else if (a == "--input") {
             need(1);
             o.input = argv[++i];
@@ -161,12 +149,13 @@ Options parse_args(int argc, char** argv) {
             need(1);
             const std::string v = argv[++i];
             const size_t eq = v.find('=');
-            long n = 0;
-            if (eq == std::string::npos || eq + 1 == v.size() ||
-                !parse_int(v.substr(0, eq).c_str(), 1, INT_MAX, &n)) {
-                die("--save-frame wants N=PATH with N from 1");
+            const auto n = eq == std::string::npos || eq + 1 == v.size()
+                               ? std::nullopt
+                               : tool_whole_number(v.substr(0, eq).c_str(), 1, INT_MAX);
+            if (!n) {
+                tool_die("--save-frame wants N=PATH with N from 1");
             }
-            o.save.emplace(n, v.substr(eq + 1));
+            o.save.emplace(*n, v.substr(eq + 1));
         } else if (a == "--report") {
             need(1);
             o.report = argv[++i];
@@ -180,7 +169,7 @@ Options parse_args(int argc, char** argv) {
             } else if (m == "none") {
                 o.progress = Options::Progress::None;
             } else {
-                die("--progress wants bar, lines or none");
+                tool_die("--progress wants bar, lines or none");
             }
             progress_given = true;
         } else if (a == "--min-pause") {
@@ -188,20 +177,20 @@ Options parse_args(int argc, char** argv) {
             char* end = nullptr;
             o.min_pause = std::strtod(argv[++i], &end);
             if (*end != '\0' || !(o.min_pause >= 0.1 && o.min_pause <= 3600)) {
-                die("--min-pause wants seconds from 0.1 to 3600");
+                tool_die("--min-pause wants seconds from 0.1 to 3600");
             }
         } else {
-            die("unknown argument '" + a + "'\n" + USAGE);
+            tool_die("unknown argument '" + a + "'\n" + USAGE);
         }
     }
     if (!size_given) {
-        die("--size W H is required\n" + std::string(USAGE));
+        tool_die("--size W H is required\n" + std::string(USAGE));
     }
     if (!progress_given) {
         o.progress = isatty(STDERR_FILENO) ? Options::Progress::Bar : Options::Progress::Lines;
     }
     if (o.output && isatty(STDOUT_FILENO)) {
-        die("standard output is a terminal: pipe it to an encoder, or use --no-output");
+        tool_die("standard output is a terminal: pipe it to an encoder, or use --no-output");
     }
     return o;
 }
@@ -275,8 +264,8 @@ void write_all(int fd, const uint8_t* p, size_t n) {
             continue;
         }
         if (w <= 0) {
-            die(errno == EPIPE ? "the encoder stopped reading its input"
-                               : std::string("write failed: ") + std::strerror(errno));
+            tool_die(errno == EPIPE ? "the encoder stopped reading its input"
+                                    : std::string("write failed: ") + std::strerror(errno));
         }
         p += w;
         n -= static_cast<size_t>(w);
@@ -287,11 +276,11 @@ void save_frame(const std::string& path, const Bytes& pixels) {
     const std::string tmp = path + ".part";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr) {
-        die("cannot write " + tmp + ": " + std::strerror(errno));
+        tool_die("cannot write " + tmp + ": " + std::strerror(errno));
     }
     const bool ok = std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
     if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        die("cannot write " + path);
+        tool_die("cannot write " + path);
     }
 }
 
@@ -359,7 +348,7 @@ ReadResult read_frames(int fd, const Options& o, FrameQueue& queue) {
                 continue;
             }
             if (n < 0) {
-                die(std::string("read failed: ") + std::strerror(errno));
+                tool_die(std::string("read failed: ") + std::strerror(errno));
             }
             if (n == 0) {
                 break;
@@ -400,9 +389,9 @@ ReadResult read_frames(int fd, const Options& o, FrameQueue& queue) {
         }
         if (got < frame_bytes) {
             progress.end_bar();
-            die("the input ended inside frame " + std::to_string(r.frames + 1) + " (" +
-                std::to_string(got) + " of " + std::to_string(frame_bytes) +
-                " bytes): is the size right?");
+            tool_die("the input ended inside frame " + std::to_string(r.frames + 1) + " (" +
+                     std::to_string(got) + " of " + std::to_string(frame_bytes) +
+                     " bytes): is the size right?");
         }
         ++r.frames;
         progress.frame(static_cast<int>(std::min<long>(r.frames, INT_MAX)));
@@ -437,7 +426,7 @@ size_t queue_frames(const Options& o) {
                              std::to_string(o.height) + " is " + std::to_string(frame_bytes) +
                              " bytes";
     if (frame_bytes * 4 > SIZE_MAX) {
-        die(size + ", too large for this machine's address space");
+        tool_die(size + ", too large for this machine's address space");
     }
     const size_t wanted =
         static_cast<size_t>(std::max<uint64_t>(4, (uint64_t{512} << 20) / frame_bytes));
@@ -447,8 +436,8 @@ size_t queue_frames(const Options& o) {
     }
     const uint64_t fit = *available / frame_bytes;
     if (fit < 4) {
-        die(size + "; the sink needs room for 4 and the system has " + std::to_string(*available) +
-            " bytes available");
+        tool_die(size + "; the sink needs room for 4 and the system has " +
+                 std::to_string(*available) + " bytes available");
     }
     return static_cast<size_t>(std::min<uint64_t>(wanted, fit - 3));
 }
@@ -456,6 +445,7 @@ size_t queue_frames(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tool_name = "fbdemo-sink";
     std::set_new_handler(out_of_memory);
     std::signal(SIGPIPE, SIG_IGN);
     const Options o = parse_args(argc, argv);
@@ -465,7 +455,7 @@ int main(int argc, char** argv) {
     if (o.input != "-") {
         fd = ::open(o.input.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            die("cannot open " + o.input + ": " + std::strerror(errno));
+            tool_die("cannot open " + o.input + ": " + std::strerror(errno));
         }
     }
     // An input of known length (a regular file) that holds no whole number of frames is
@@ -475,10 +465,10 @@ int main(int argc, char** argv) {
         static_cast<uint64_t>(o.width) * static_cast<uint64_t>(o.height) * 4;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<uint64_t>(st.st_size) % frame_bytes != 0) {
-        die("the input holds " + std::to_string(st.st_size) +
-            " bytes, no whole number of frames of " + std::to_string(o.width) + " x " +
-            std::to_string(o.height) + " (" + std::to_string(frame_bytes) +
-            " bytes each): is the size right?");
+        tool_die("the input holds " + std::to_string(st.st_size) +
+                 " bytes, no whole number of frames of " + std::to_string(o.width) + " x " +
+                 std::to_string(o.height) + " (" + std::to_string(frame_bytes) +
+                 " bytes each): is the size right?");
     }
 
     // Room for frames, so a slow encoder start costs no timing.
@@ -521,20 +511,21 @@ int main(int argc, char** argv) {
     }
     for (const auto& [n, path] : o.save) {
         if (n > result.frames) {
-            die("frame " + std::to_string(n) + " was never presented, " + path + " not written");
+            tool_die("frame " + std::to_string(n) + " was never presented, " + path +
+                     " not written");
         }
     }
     if (!o.report.empty()) {
         FILE* f = std::fopen(o.report.c_str(), "w");
         if (f == nullptr) {
-            die("cannot write " + o.report);
+            tool_die("cannot write " + o.report);
         }
         std::fprintf(f, "frames %ld\nwritten %ld\nfps %ld\n", result.frames, written, o.fps);
         for (const auto& [after, seconds] : result.pauses) {
             std::fprintf(f, "pause %ld %ld\n", after, seconds);
         }
         if (std::fclose(f) != 0) {
-            die("cannot write " + o.report);
+            tool_die("cannot write " + o.report);
         }
     }
     return 0;

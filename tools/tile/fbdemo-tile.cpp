@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "tool_cli.h"
+
 namespace {
 
 const char* const USAGE =
@@ -30,19 +32,12 @@ const char* const USAGE =
     "TW*TH*4 bytes to OUT, each pixel the brightest pixel of its block of the frame.\n"
     "Sizes are whole numbers from 1 to 65535; the tile is not larger than the frame.\n";
 
-[[noreturn]] void die(const std::string& message) {
-    std::fprintf(stderr, "fbdemo-tile: %s\n", message.c_str());
-    std::exit(1);
-}
-
 long size_arg(const char* text) {
-    long v = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, v);
-    if (error != std::errc() || stop != end || v < 1 || v > 65535) {
-        die(std::string("a size wants a whole number from 1 to 65535, not '") + text + "'");
+    const auto v = tool_whole_number(text, 1, 65535);
+    if (!v) {
+        tool_die(std::string("a size wants a whole number from 1 to 65535, not '") + text + "'");
     }
-    return v;
+    return *v;
 }
 
 uint32_t luma(const uint8_t* p) {
@@ -52,10 +47,8 @@ uint32_t luma(const uint8_t* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
+    tool_name = "fbdemo-tile";
+    tool_answer_help(argc, argv, USAGE);
     if (argc != 9 || std::strcmp(argv[1], "--size") != 0 || std::strcmp(argv[4], "--tile") != 0) {
         std::fputs(USAGE, stderr);
         return 1;
@@ -66,11 +59,11 @@ int main(int argc, char** argv) {
     const uint64_t tw = static_cast<uint64_t>(size_arg(argv[5]));
     const uint64_t th = static_cast<uint64_t>(size_arg(argv[6]));
     if (tw > w || th > h) {
-        die("the tile is larger than the frame");
+        tool_die("the tile is larger than the frame");
     }
     if (w * h * 4 > SIZE_MAX) {
-        die("a frame of " + std::to_string(w) + " x " + std::to_string(h) +
-            " does not fit this machine's memory");
+        tool_die("a frame of " + std::to_string(w) + " x " + std::to_string(h) +
+                 " does not fit this machine's memory");
     }
 
     std::vector<uint8_t> frame;
@@ -79,18 +72,19 @@ int main(int argc, char** argv) {
         frame.resize(static_cast<size_t>(w * h * 4));
         tile.resize(static_cast<size_t>(tw * th * 4));
     } catch (const std::bad_alloc&) {
-        die("not enough memory for a frame of " + std::to_string(w) + " x " + std::to_string(h));
+        tool_die("not enough memory for a frame of " + std::to_string(w) + " x " +
+                 std::to_string(h));
     }
 
     FILE* in = std::fopen(argv[7], "rb");
     if (in == nullptr) {
-        die(std::string("cannot open ") + argv[7] + ": " + std::strerror(errno));
+        tool_die(std::string("cannot open ") + argv[7] + ": " + std::strerror(errno));
     }
     const size_t got = std::fread(frame.data(), 1, frame.size(), in);
     std::fclose(in);
     if (got != frame.size()) {
-        die(std::string(argv[7]) + " holds " + std::to_string(got) + " bytes, not a frame of " +
-            std::to_string(frame.size()));
+        tool_die(std::string(argv[7]) + " holds " + std::to_string(got) +
+                 " bytes, not a frame of " + std::to_string(frame.size()));
     }
 
     for (uint64_t ty = 0; ty < th; ++ty) {
@@ -118,12 +112,12 @@ int main(int argc, char** argv) {
     const std::string part = std::string(argv[8]) + ".part";
     FILE* out = std::fopen(part.c_str(), "wb");
     if (out == nullptr) {
-        die("cannot write " + part + ": " + std::strerror(errno));
+        tool_die("cannot write " + part + ": " + std::strerror(errno));
     }
     const bool ok = std::fwrite(tile.data(), 1, tile.size(), out) == tile.size();
     if (std::fclose(out) != 0 || !ok || std::rename(part.c_str(), argv[8]) != 0) {
         std::remove(part.c_str());
-        die(std::string("cannot write ") + argv[8]);
+        tool_die(std::string("cannot write ") + argv[8]);
     }
     return 0;
 }

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tool_cli.h"
+
 namespace {
 
 const char* const USAGE =
@@ -28,20 +30,12 @@ const char* const USAGE =
     "  --hold     keep the last frame shown after the input ends, until the window is closed\n"
     "  --verbose  print the window's place and a line for each frame shown\n";
 
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "fbdemo-view: %s\n", message.c_str());
-    std::fflush(stderr);
-    _exit(1);
-}
-
 long parse_size(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || v < 1 || v > 16384) {
-        fail(std::string("not a size from 1 to 16384: '") + text + "'");
+    const auto v = tool_whole_number(text, 1, 16384);
+    if (!v) {
+        tool_die(std::string("not a size from 1 to 16384: '") + text + "'");
     }
-    return v;
+    return *v;
 }
 
 // What the reader thread hands to the window: the newest whole frame.
@@ -115,9 +109,10 @@ int main(int argc, char** argv) {
     std::string title = "fbdemo";
     std::string path;
     bool hold = false, verbose = false;
+    tool_name = "fbdemo-view";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+        if (tool_wants_help(argv[i])) {
             std::fputs(USAGE, stdout);
             return 0;
         } else if (a == "--size" && i + 2 < argc) {
@@ -143,7 +138,7 @@ int main(int argc, char** argv) {
     }
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        fail(std::string("cannot open a display: ") + SDL_GetError());
+        tool_die(std::string("cannot open a display: ") + SDL_GetError());
     }
     g_event = SDL_RegisterEvents(1);
 
@@ -163,14 +158,14 @@ int main(int argc, char** argv) {
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, win_w,
                          win_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
-        fail(std::string("cannot open a window: ") + SDL_GetError());
+        tool_die(std::string("cannot open a window: ") + SDL_GetError());
     }
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     if (renderer == nullptr) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (renderer == nullptr) {
-        fail(std::string("cannot draw into the window: ") + SDL_GetError());
+        tool_die(std::string("cannot draw into the window: ") + SDL_GetError());
     }
     // A pixel word 0xAARRGGBB lies in memory as blue, green, red, alpha: SDL's ARGB8888 on
     // a little-endian machine. The frame is shown opaque, as the device shows it.
@@ -178,7 +173,7 @@ int main(int argc, char** argv) {
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                           static_cast<int>(width), static_cast<int>(height));
     if (texture == nullptr) {
-        fail(std::string("cannot make a texture of the frame's size: ") + SDL_GetError());
+        tool_die(std::string("cannot make a texture of the frame's size: ") + SDL_GetError());
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_RenderSetLogicalSize(renderer, static_cast<int>(width), static_cast<int>(height));
@@ -213,7 +208,7 @@ int main(int argc, char** argv) {
     for (;;) {
         SDL_Event e;
         if (SDL_WaitEvent(&e) == 0) {
-            fail(std::string("event loop failed: ") + SDL_GetError());
+            tool_die(std::string("event loop failed: ") + SDL_GetError());
         }
         bool redraw = false;
         if (e.type == SDL_QUIT) {
@@ -252,7 +247,7 @@ int main(int argc, char** argv) {
     SDL_DestroyWindow(window);
     SDL_Quit();
     if (!error.empty()) {
-        fail(error);
+        tool_die(error);
     }
     std::fflush(stdout);
     // The reader may still wait in open() or read() when the window was closed first.
