@@ -327,20 +327,22 @@ TEST_P(PartialShow, SkipsTheMissingFades) {
     DemoDir d;
     stage(d, c.pictures);
     const std::vector<std::string> args = {"-D", std::to_string(c.w), std::to_string(c.h)};
-    const auto s = run_show(d, args, c.w, c.h, {0, t.fire(), t.tunnel(), t.total() - 1});
+    const auto s =
+        run_show(d, args, c.w, c.h, {0, t.fire(), t.tunnel(), t.last("tunnel"), t.total() - 1});
+    // The frame count holds the missing fades to their absence.
     expect_whole_show(s, d, args, c.w, c.h, t);
     ASSERT_EQ(s.frames->count(), t.total());
     EXPECT_TRUE(all_words(s.frames->frame(0), OPAQUE_BLACK));
     // Without the welcome picture the fire follows the black frame directly.
     EXPECT_EQ(s.frames->frame(t.fire()), first_fire_frame(c.w, c.h)) << "first fire frame";
     EXPECT_TRUE(all_words(s.frames->frame(t.tunnel()), 0)) << "first tunnel frame";
-    const auto& last = s.frames->frame(t.total() - 1);
+    const auto& tunnel_end = s.frames->frame(t.last("tunnel"));
+    EXPECT_TRUE(std::all_of(tunnel_end.begin(), tunnel_end.end(), [](uint32_t v) {
+        return v == 0 || v == 0xFF0000C0u;
+    })) << "the last tunnel frame: rings on 0";
     if (c.pictures.ending) {
-        EXPECT_TRUE(all_words(last, OPAQUE_BLACK)) << "the ending fade out ends black";
-    } else {
-        // The last tunnel frame stays: rings on 0, nothing of a fade.
-        EXPECT_TRUE(std::all_of(last.begin(), last.end(),
-                                [](uint32_t v) { return v == 0 || v == 0xFF0000C0u; }));
+        EXPECT_TRUE(all_words(s.frames->frame(t.total() - 1), OPAQUE_BLACK))
+            << "the ending fade out ends black";
     }
 }
 
