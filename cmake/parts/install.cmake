@@ -38,6 +38,7 @@ install(CODE "
   set(FBDEMO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(FBDEMO_DATADIR \"\${CMAKE_INSTALL_PREFIX}/share/fbdemo\")
   set(FBDEMO_SYSCONFDIR \"${FBDEMO_SYSCONFDIR}\")
+  set(FBDEMO_VERSION \"${PROJECT_VERSION}\")
   string(MD5 made \"\$ENV{DESTDIR}:\${CMAKE_INSTALL_PREFIX}\")
   set(made \"${CMAKE_BINARY_DIR}/packaging/made-\${made}\")
   configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo.service.in\" \"\${made}/fbdemo.service\" @ONLY)

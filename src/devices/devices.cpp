@@ -23,6 +23,10 @@ const char* fbdemo_framebuffer_path() {
     return path_or("FRAMEBUFFER", "/dev/fb0");
 }
 
+const char* fbdemo_panel_setting() {
+    return named_path("FBDEMO_PANEL");
+}
+
 const char* fbdemo_console_path() {
     return path_or("FBDEMO_CONSOLE", "/dev/tty1");
 }

@@ -10,6 +10,10 @@
 #include <cstdio>
 
 const char* fbdemo_framebuffer_path();
+// FBDEMO_PANEL, the panel's layout for the presenter: "device" (read the mode of the frame
+// buffer), or the layout as name=value words; null when it is unset or empty (the frames'
+// own words are written).
+const char* fbdemo_panel_setting();
 const char* fbdemo_console_path();
 // Opens the frame-buffer path with mode "wb", unbuffered, so that each presentation's one
 // write reaches the device whole in one system call. Null when it cannot be opened.

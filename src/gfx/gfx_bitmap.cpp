@@ -5,6 +5,7 @@
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 #include "gfx_memory.h"
+#include "gfx_panel.h"
 
 namespace {
 bitmap* new_record() {
@@ -106,6 +107,10 @@ int32_t gfx_get_color_from_buffer(bitmap* src, int32_t x, int32_t y) {
 }
 
 void gfx_update_frame(FILE* Frame_Buffer, bitmap* Frame_bitmap) {
+    // A program that began the presenter for this stream has its frames converted.
+    if (gfx_panel_present(Frame_Buffer, Frame_bitmap)) {
+        return;
+    }
     const size_t words =
         static_cast<size_t>(Frame_bitmap->width) * static_cast<size_t>(Frame_bitmap->height);
     std::fseek(Frame_Buffer, 0, SEEK_SET);

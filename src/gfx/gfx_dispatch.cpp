@@ -23,6 +23,7 @@ constexpr gfx_kernels PLAIN_KERNELS = {
     .stretch_row_keyed = gfx_stretch_row_keyed_C,
     .plot_points = gfx_plot_points_C,
     .plot_points_inside = gfx_plot_points_inside_C,
+    .panel_row = gfx_panel_row_C,
 };
 #if defined(FBDEMO_X86)
 // SSE2 has no permutation across words for the stretch, which stays plain.
@@ -38,6 +39,7 @@ constexpr gfx_kernels SSE2_KERNELS = {
     .stretch_row_keyed = gfx_stretch_row_keyed_C,
     .plot_points = gfx_plot_points_SSE2,
     .plot_points_inside = gfx_plot_points_inside_SSE2,
+    .panel_row = gfx_panel_row_SSE2,
 };
 constexpr gfx_kernels AVX2_KERNELS = {
     .isa = gfx_isa::avx2,
@@ -51,6 +53,7 @@ constexpr gfx_kernels AVX2_KERNELS = {
     .stretch_row_keyed = gfx_stretch_row_keyed_AVX2,
     .plot_points = gfx_plot_points_SSE2,
     .plot_points_inside = gfx_plot_points_inside_SSE2,
+    .panel_row = gfx_panel_row_AVX2,
 };
 #elif defined(FBDEMO_NEON)
 constexpr gfx_kernels NEON_KERNELS = {
@@ -65,6 +68,7 @@ constexpr gfx_kernels NEON_KERNELS = {
     .stretch_row_keyed = gfx_stretch_row_keyed_NEON,
     .plot_points = gfx_plot_points_NEON,
     .plot_points_inside = gfx_plot_points_inside_NEON,
+    .panel_row = gfx_panel_row_NEON,
 };
 #endif
 

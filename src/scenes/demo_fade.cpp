@@ -43,13 +43,10 @@ void Fade_Picture(FILE* Frame_Buffer, bitmap* Frame_bitmap, bitmap* src, int32_t
             return;
         }
     }
-    int32_t* Buffer = Frame_bitmap->pBitmap;
-    const int32_t Buffer_Size = Frame_bitmap->width * Frame_bitmap->height;
-
     while (fading == 1) {
         Fade_Frame(src, tmp, Frame_bitmap, alpha);
-        std::fseek(Frame_Buffer, 0, SEEK_SET);
-        std::fwrite(Buffer, 4, static_cast<size_t>(Buffer_Size), Frame_Buffer);
+        // One positioning and one write of the whole frame, as every scene presents.
+        gfx_update_frame(Frame_Buffer, Frame_bitmap);
         if (last == 1) {
             fading = 0;
         }

@@ -7,11 +7,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "demo_entry.h"
 #include "demo_show.h"
 #include "devices.h"
 #include "gfx_file.h"
+#include "gfx_panel.h"
 
 char TXT_Display[10] = "/dev/tty1";
 FILE* txt_disp = nullptr;
@@ -76,6 +78,27 @@ bool copy_prologue(FILE* src, FILE* console) {
     }
 }
 
+// With FBDEMO_PANEL set, the frames are converted into the panel's layout as they are
+// presented: its status line names the layout, or says why it cannot be shown (then nothing
+// is written and the program ends).
+bool begin_presenter(FILE* device, int32_t width, int32_t height) {
+    const char* setting = fbdemo_panel_setting();
+    if (setting == nullptr) {
+        return true;
+    }
+    gfx_panel_layout layout;
+    std::string why;
+    const bool read = std::strcmp(setting, "device") == 0
+                          ? gfx_panel_layout_from_device(fileno(device), &layout, &why)
+                          : gfx_panel_layout_from_text(setting, &layout, &why);
+    if (!read || !gfx_panel_begin(device, layout, width, height, &why)) {
+        std::printf("Panel: %s [" RED "FAIL" RESET "]\n", why.c_str());
+        return false;
+    }
+    std::printf("Panel: %s [" GREEN "PASS" RESET "]\n", gfx_panel_describe(layout).c_str());
+    return true;
+}
+
 }  // namespace
 
 // Exit status: 0 after the show and after a help request; 1 after a lone argument that is
@@ -113,6 +136,9 @@ int demo_main(int args, char** arg) {
         return EXIT_FAILURE;
     }
     std::puts("fopen /dev/fb0 [" GREEN "PASS" RESET "]");
+    if (!begin_presenter(Frame_Buffer, Screen_Width, Screen_Height)) {
+        return EXIT_FAILURE;
+    }
 
     String = static_cast<char*>(std::malloc(STRING_LEN));
     if (String == nullptr) {
@@ -167,6 +193,7 @@ int demo_main(int args, char** arg) {
     gfx_free_bitmap(Ending_bitmap);
     gfx_free_bitmap(Welcome_bitmap);
     gfx_free_bitmap(Tiles_bitmap);
+    gfx_panel_end();
     std::fclose(Frame_Buffer);
     Frame_Buffer = nullptr;
     return EXIT_SUCCESS;

@@ -298,7 +298,7 @@ class Board:
     and writes; the monitor answers screendump."""
 
     def __init__(self, work, kernel, initramfs, disk, panel=None, extra_disks=(), name="boot",
-                 append=""):
+                 append="", machine="virt", devices=(), spare_disks=()):
         self.work = work
         self.panel = panel
         self.serial_log = os.path.join(work, f"serial-{name}.log")
@@ -314,12 +314,16 @@ class Board:
                        + ("" if i == 0 else ",readonly=on"),
                        "-device", f"virtio-blk-device,drive=d{i},serial=" +
                        (f"archive-{i}" if i else "root")]
+        # Writable disks that the initramfs leaves alone, named by their serial numbers.
+        for j, (path, serial) in enumerate(spare_disks):
+            drives += ["-drive", f"file={path},format=raw,if=none,id=s{j},cache=unsafe",
+                       "-device", f"virtio-blk-device,drive=s{j},serial={serial}"]
         gpu = ["-device", f"virtio-gpu-device,xres={panel[0]},yres={panel[1]}"] if panel \
             else []
-        cmd = ["qemu-system-arm", "-M", "virt", "-cpu", "cortex-a15", "-smp", "2", "-m", "1024",
+        cmd = ["qemu-system-arm", "-M", machine, "-cpu", "cortex-a15", "-smp", "2", "-m", "1024",
                "-kernel", kernel, "-initrd", initramfs,
                "-append", f"console=ttyAMA0 quiet loglevel=3 panic=-1 {append}".strip(),
-               "-global", "virtio-mmio.force-legacy=false", *drives, *gpu,
+               "-global", "virtio-mmio.force-legacy=false", *drives, *gpu, *devices,
                "-display", "none", "-nic", "none", "-no-reboot",
                "-chardev", f"socket,id=ser,path={self.ser_path},server=on,wait=on",
                "-serial", "chardev:ser",
@@ -745,12 +749,13 @@ class Reference:
 # The boots
 
 
-def show_boot(name, work, kernel, initramfs, disk, panel, expected, rows, timeout, after=None):
+def show_boot(name, work, kernel, initramfs, disk, panel, expected, rows, timeout, after=None,
+              **board):
     """Boots the installed board with systemd, watches its display until it has shown the
     expected pictures (or nothing new for a while), then logs in on the serial console and
     probes the board; after(board, pos), if given, runs more on the logged-in board before
-    it is powered off at the end."""
-    board = Board(work, kernel, initramfs, disk, panel=panel, name=name)
+    it is powered off at the end. Further keywords go to Board."""
+    board = Board(work, kernel, initramfs, disk, panel=panel, name=name, **board)
     shm = "/dev/shm" if os.path.isdir("/dev/shm") else tempfile.gettempdir()
     dump = os.path.join(shm, f"fbdemo-board-{os.getpid()}-{name}.ppm")
     try:
@@ -862,12 +867,24 @@ def check_show(name, result, ref, failures):
 
 
 def check_no_display(name, result, failures):
+    """A board without a display skips the show with one line, and the unit ends cleanly."""
     fields, sections = report_boot(name, result)
-    if fields.get("Result") == "success" or fields.get("ActiveState") != "failed":
-        failures.append(f"{name}: without a display the unit did not fail: Result="
-                        f"{fields.get('Result')} ActiveState={fields.get('ActiveState')}")
-    if "/dev/fb0" not in sections.get("journal", ""):
-        failures.append(f"{name}: the journal does not say that /dev/fb0 is missing")
+    check_skipped(name, fields, sections, "the show is skipped: no display (/dev/fb0 did not "
+                  "appear within 30 seconds)", failures)
+
+
+def check_skipped(name, fields, sections, line, failures):
+    if fields.get("Result") != "success" or fields.get("ExecMainStatus") != "0" or \
+            fields.get("ActiveState") != "inactive":
+        failures.append(f"{name}: the skipped unit did not end cleanly: Result="
+                        f"{fields.get('Result')} ExecMainStatus={fields.get('ExecMainStatus')} "
+                        f"ActiveState={fields.get('ActiveState')}")
+    journal = [l for l in sections.get("journal", "").splitlines() if l.startswith("fbdemo-launch")]
+    if journal != ["fbdemo-launch: " + line]:
+        failures.append(f"{name}: the launcher's journal is not the one line \"{line}\": "
+                        f"{journal}")
+    else:
+        log(f"{name}: the unit ended cleanly; its one journal line: {journal[0]}")
     check_login(name, fields, sections, failures)
 
 
@@ -983,6 +1000,189 @@ def check_failure_cases(boot, results, failures):
         failures.append(f"{boot}: {len(results or [])} of {len(FAILURE_CASES)} failure cases ran")
 
 
+# Panels that are not the frames' own: qemu's cirrus device, whose DRM driver's frame-buffer
+# emulation is 16 bits per pixel (RGB565) by default and 24 with video=VGA-1:WxH-24. The
+# monitor's screendump does not see it on the virt machine, so the board reads its own
+# /dev/fb0 back onto a spare disk whenever the picture holds still (the pauses, the end);
+# the test compares what it read with the reference frames converted by the documented rule.
+# Beside them, the show turned off from the kernel's command line.
+
+CIRRUS = {"machine": "virt,highmem=off", "devices": ["-device", "cirrus-vga,romfile="]}
+# name, the kernel's extra arguments, the size the show plays at and the panel's layout
+# (bits per pixel; red, green, blue as (offset, length)), or None for the show turned off.
+PANEL_CHAINS = [
+    [("cirrus-16bpp-1024x768", "", (1024, 768), (16, (11, 5), (5, 6), (0, 5))),
+     ("cirrus-24bpp-1024x768", "video=VGA-1:1024x768-24", (1024, 768),
+      (24, (16, 8), (8, 8), (0, 8)))],
+    [("cirrus-16bpp-800x600", "video=VGA-1:800x600-16", (800, 600),
+      (16, (11, 5), (5, 6), (0, 5))),
+     ("show-turned-off", "fbdemo.enable=0", None, None)],
+]
+# Slots of the readback disk: the first holds the header, each other one picture.
+READBACK_SLOTS = 160
+READBACK_MOST = 1024 * 768 * 4
+
+READBACK = r"""#!/bin/sh
+# The frame buffer read back whenever it has held still for two looks, onto the disk with the
+# serial number "readback": picture n in slot n (slots of the visible lines' bytes), the header
+# "frames=N stride=S rows=R" at the start.
+set -u
+disk=
+while [ -z "$disk" ] || [ ! -c /dev/fb0 ]; do
+    sleep 0.2
+    for b in /sys/block/vd*; do
+        [ "$(cat "$b/serial" 2>/dev/null)" = readback ] && disk=/dev/${b##*/}
+    done
+done
+stride=$(cat /sys/class/graphics/fb0/stride)
+size=$(cat /sys/class/graphics/fb0/virtual_size)
+rows=${size#*,}
+bytes=$((stride * rows))
+n=0
+stored=1
+: >/run/readback-prev
+while [ "$n" -lt $((SLOTS - 1)) ]; do
+    dd if=/dev/fb0 of=/run/readback-cur bs="$bytes" count=1 2>/dev/null
+    if cmp -s /run/readback-cur /run/readback-prev; then
+        if [ "$stored" = 0 ]; then
+            n=$((n + 1))
+            dd if=/run/readback-cur of="$disk" bs="$bytes" seek="$n" conv=notrunc,fsync 2>/dev/null
+            printf 'frames=%d stride=%d rows=%d
+' "$n" "$stride" "$rows" |
+                dd of="$disk" conv=notrunc,fsync 2>/dev/null
+            stored=1
+        fi
+    else
+        mv /run/readback-cur /run/readback-prev
+        stored=0
+    fi
+    sleep 0.2
+done
+""".replace("SLOTS", str(READBACK_SLOTS))
+
+READBACK_UNIT = """[Unit]
+Description=Board test: the frame buffer read back onto the readback disk
+ConditionKernelCommandLine=board.readback
+DefaultDependencies=no
+
+[Service]
+ExecStart=/usr/local/sbin/board-readback
+"""
+
+
+def add_readback(disk):
+    """Puts the readback script and its unit on the powered-off board's disk, started early
+    on the boots whose kernel command line asks for it."""
+    with tempfile.TemporaryDirectory() as tmp:
+        script, unit = os.path.join(tmp, "script"), os.path.join(tmp, "unit")
+        with open(script, "w") as f:
+            f.write(READBACK)
+        with open(unit, "w") as f:
+            f.write(READBACK_UNIT)
+        unit_path = "/etc/systemd/system/board-readback.service"
+        cmds = f"write {script} /usr/local/sbin/board-readback\n" \
+               "sif /usr/local/sbin/board-readback mode 0100755\n" \
+               f"write {unit} {unit_path}\nsif {unit_path} mode 0100644\n" \
+               f"symlink /etc/systemd/system/sysinit.target.wants/board-readback.service {unit_path}\n"
+        run(["debugfs", "-w", "-f", "-", disk], input=cmds.encode(),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def read_back(path):
+    """The pictures the board read back: (stride, rows, [bytes of each])."""
+    with open(path, "rb") as f:
+        header = f.read(256).split(b"\n")[0].decode(errors="replace")
+        m = re.fullmatch(r"frames=(\d+) stride=(\d+) rows=(\d+)", header)
+        if not m:
+            return 0, 0, []
+        n, stride, rows = (int(g) for g in m.groups())
+        pictures = []
+        for i in range(1, n + 1):
+            f.seek(i * stride * rows)
+            pictures.append(f.read(stride * rows))
+    return stride, rows, pictures
+
+
+def panel_rule(v, length):
+    """The documented rounding rule: the nearest value of a channel of `length` bits."""
+    return (v * ((1 << length) - 1) + 127) // 255
+
+
+def converted(rgb, layout):
+    """A reference frame (RGB bytes) as the panel's pixels, little-endian."""
+    bpp, *channels = layout
+    tables = [[panel_rule(v, length) << offset for v in range(256)] for offset, length in channels]
+    red, green, blue = tables
+    values = [red[r] | green[g] | blue[b] for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3])]
+    return b"".join(v.to_bytes(bpp // 8, "little") for v in values)
+
+
+def check_panel(name, result, ref, layout, readback, failures):
+    meta, frames = ref
+    fields, sections = report_boot(name, result)
+    width, height = meta["size"]
+    if fields.get("Result") != "success" or fields.get("ExecMainStatus") != "0":
+        failures.append(f"{name}: the unit did not end successfully: Result="
+                        f"{fields.get('Result')} ExecMainStatus={fields.get('ExecMainStatus')}")
+    journal = sections.get("journal", "")
+    bpp, red, green, blue = layout
+    mode = (f"{width} x {height}, {bpp} bits per pixel, line length {width * bpp // 8} bytes, "
+            f"red at bit {red[0]}, green at bit {green[0]}, blue at bit {blue[0]}")
+    if mode not in journal:
+        failures.append(f"{name}: the journal does not report the mode \"{mode}\"")
+    started = f"starting: FBDEMO_PANEL=device fbdemo -D {width} {height}"
+    if started not in journal:
+        failures.append(f"{name}: the launcher did not say \"{started}\"")
+    check_login(name, fields, sections, failures)
+    stride, rows, pictures = read_back(readback)
+    log(f"{name}: the board read {len(pictures)} still pictures back from /dev/fb0 "
+        f"(lines of {stride} bytes)")
+    row = width * bpp // 8
+    seen = [b"".join(p[y * stride:y * stride + row] for y in range(height)) for p in pictures]
+    pos = 0
+    for index, rgb in frames:
+        what = "the last frame" if index == meta["frames"] - 1 else f"frame {index} (a pause)"
+        want = converted(rgb, layout)
+        try:
+            pos = seen.index(want, pos) + 1
+            log(f"{name}: /dev/fb0 held {what} converted by the rule, byte for byte "
+                f"(read-back picture {pos} of {len(seen)})")
+        except ValueError:
+            failures.append(f"{name}: /dev/fb0 never held {what} as the rule converts it "
+                            f"({readback})")
+
+
+def check_turned_off(name, result, failures):
+    fields, sections = report_boot(name, result)
+    check_skipped(name, fields, sections,
+                  "the show is skipped: fbdemo.enable=0 is on the kernel's command line", failures)
+
+
+def panel_chain(number, chain, work, kernel, initramfs, disk, refs, timeout, failures):
+    where = os.path.join(work, f"board-{number}")
+    os.makedirs(where, exist_ok=True)
+    chain_disk = os.path.join(where, "board.img")
+    run(["cp", "--sparse=always", disk, chain_disk])
+    add_readback(chain_disk)
+    for name, append, size, layout in chain:
+        if size is None:
+            log(f"{name}: booting with a 1280 x 800 panel and \"{append}\"")
+            result = show_boot(name, where, kernel, initramfs, chain_disk, (1280, 800), [], 0,
+                               timeout, append=append)
+            check_turned_off(name, result, failures)
+            continue
+        readback = os.path.join(where, f"readback-{name}.img")
+        with open(readback, "wb") as f:
+            f.truncate(READBACK_SLOTS * READBACK_MOST)
+        log(f"{name}: booting with a cirrus panel, \"{append}\"; the show at "
+            f"{size[0]} x {size[1]}, {layout[0]} bits per pixel")
+        result = show_boot(name, where, kernel, initramfs, chain_disk, None, [], 0, timeout,
+                           append=f"board.readback {append}".strip(),
+                           spare_disks=[(readback, "readback")], **CIRRUS)
+        check_panel(name, result, refs[size].get(), layout, readback, failures)
+        os.unlink(readback)
+
+
 def package_depends(deb):
     """The names of the packages the package depends on (the first of alternatives)."""
     out = subprocess.run(["dpkg-deb", "-f", deb, "Depends", "Pre-Depends"],
@@ -1028,8 +1228,9 @@ def main():
     t0 = time.monotonic()
     deb = os.path.abspath(args.deb) if args.deb else find_deb(build)
 
+    sizes = sorted(set(SIZES) | {boot[2] for chain in PANEL_CHAINS for boot in chain if boot[2]})
     refs = {size: Reference(build, work, cache, source, emulator, list(size),
-                            ["-D", str(size[0]), str(size[1])]) for size in SIZES}
+                            ["-D", str(size[0]), str(size[1])]) for size in sizes}
 
     tree, kver = unpack(fetch_packages(cache), cache)
     kernel = os.path.join(tree, "boot", f"vmlinuz-{kver}")
@@ -1080,8 +1281,17 @@ def main():
         except Exception as e:
             errors.append(e)
 
+    def guarded_panels(number, chain):
+        try:
+            panel_chain(number, chain, work, kernel, initramfs, disk, refs, args.timeout,
+                        failures)
+        except Exception as e:
+            errors.append(e)
+
     threads = [threading.Thread(target=guarded, args=(n + 1, chain))
                for n, chain in enumerate(CHAINS)]
+    threads += [threading.Thread(target=guarded_panels, args=(len(CHAINS) + n + 1, chain))
+                for n, chain in enumerate(PANEL_CHAINS)]
     for t in threads:
         t.start()
     for t in threads:

@@ -46,13 +46,22 @@ TEST(FbModeTool, RefusesWhatIsNoFrameBuffer) {
     }
 }
 
-TEST(FbModeTool, HelpAndTooManyArguments) {
+// Help and version are printed with status 0, and no device is looked at (FRAMEBUFFER names
+// one that would make the tool wait or fail).
+TEST(FbModeTool, HelpVersionAndTooManyArguments) {
     fbtest::TempDir dir;
     const std::string usage =
         "usage: fbdemo-fbmode [--dump] [DEVICE]   (default $FRAMEBUFFER, then /dev/fb0)\n"
-        "       fbdemo-fbmode --mode FILE         (a mode written by --dump)\n";
-    auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, {"-h"}, dir.path());
-    EXPECT_EQ(r.out, usage);
+        "       fbdemo-fbmode --mode FILE         (a mode written by --dump)\n"
+        "       fbdemo-fbmode --help | --version\n";
+    const fbtest::Env env = {{"FRAMEBUFFER", dir.file("missing")}};
+    for (const char* help : {"-h", "--help"}) {
+        const auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, {help}, dir.path(), env);
+        EXPECT_EQ(r.out, usage) << help;
+        EXPECT_EQ(r.exit_code, 0) << help;
+    }
+    auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, {"--version"}, dir.path(), env);
+    EXPECT_EQ(r.out, "fbdemo-fbmode " FBDEMO_VERSION "\n");
     EXPECT_EQ(r.exit_code, 0);
     const std::vector<std::string> wrong[] = {
         {"a", "b"}, {"--mode"}, {"--mode", "a", "b"}, {"--dump", "a", "b"}, {"--size"}, {"-h", "a"},
@@ -71,27 +80,36 @@ TEST(FbModeTool, JudgesASavedMode) {
     const std::string base =
         "id=test\nxres=1280\nyres=800\nbits_per_pixel=32\ntype=0\nvisual=2\n"
         "red=16/8\ngreen=8/8\nblue=0/8\ntransp=24/8\nsmem_len=8192000\n";
-    const std::string described = "test, 1280 x 800, 32 bits per pixel, line length ";
+    const std::string described = "test, 1280 x 800, ";
     struct Case {
         std::string extra;
         int exit_code;
         std::string out;  // after "MODE: " + described
     } cases[] = {
         {"line_length=5120\n", 0,
-         "5120 bytes, red at bit 16, green at bit 8, blue at bit 0, 8192000 bytes of memory\n"
+         "32 bits per pixel, line length 5120 bytes, red at bit 16, green at bit 8, blue at bit 0, "
+         "8192000 bytes of memory\n"
          "fbdemo -D 1280 800\n"},
         {"line_length=5376\n", 0,
-         "5376 bytes, red at bit 16, green at bit 8, blue at bit 0, 8192000 bytes of memory\n"
-         "note: a line of the display is 5376 bytes long, 64 pixels more than the 1280 visible: "
-         "the frames are 1344 pixels wide, their right 64 columns beyond the screen's edge\n"
-         "fbdemo -D 1344 800\n"},
-        {"line_length=5120\nred=0/8\nblue=16/8\n", 2,
-         "5120 bytes, red at bit 0, green at bit 8, blue at bit 16, 8192000 bytes of memory\n"
+         "32 bits per pixel, line length 5376 bytes, red at bit 16, green at bit 8, blue at bit 0, "
+         "8192000 bytes of memory\n"
+         "note: the frames are converted as they are presented, into 32 bits per pixel, red at "
+         "bit 16 (8 bits), green at bit 8 (8 bits), blue at bit 0 (8 bits), transparency at bit "
+         "24 (8 bits), lines of 5376 bytes\n"
+         "FBDEMO_PANEL=device fbdemo -D 1280 800\n"},
+        {"line_length=2560\nbits_per_pixel=16\nred=11/5\ngreen=5/6\nblue=0/5\ntransp=0/0\n", 0,
+         "16 bits per pixel, line length 2560 bytes, red at bit 11, green at bit 5, blue at bit 0, "
+         "8192000 bytes of memory\n"
+         "note: the frames are converted as they are presented, into 16 bits per pixel, red at "
+         "bit 11 (5 bits), green at bit 5 (6 bits), blue at bit 0 (5 bits), lines of 2560 bytes\n"
+         "FBDEMO_PANEL=device fbdemo -D 1280 800\n"},
+        {"line_length=1280\nbits_per_pixel=8\nvisual=3\n", 2,
+         "8 bits per pixel, line length 1280 bytes, red at bit 16, green at bit 8, blue at bit 0, "
+         "8192000 bytes of memory\n"
          "fbdemo cannot show its frames correctly on MODE:\n"
-         "  - the byte order is not blue, green, red, alpha: red is at bit 0, green at bit 8, "
-         "blue at bit 16 (the frames need 16, 8 and 0, 8 bits each)\n"
-         "    fix: fbset -rgba 8/16,8/8,8/0,8/24 asks the driver for that order; a driver that "
-         "keeps its own cannot show the frames unchanged\n"},
+         "  - the depth is 8 bits per pixel; the show is presented at 16, 24 or 32 bits per "
+         "pixel\n"
+         "    fix: fbset -depth 32 -xres 1280 -yres 800 (or 16, or 24)\n"},
     };
     for (const auto& c : cases) {
         const std::string mode = dir.file("mode");

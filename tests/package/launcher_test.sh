@@ -32,6 +32,7 @@ printf '%s' "\$PWD:" >"$work/started"
 for a in "\$@"; do printf ' [%s]' "\$a" >>"$work/started"; done
 [ -z "\${FAKE_SAY:-}" ] || printf "\$FAKE_SAY"
 [ -z "\${FAKE_SIGNAL:-}" ] || kill -s "\$FAKE_SIGNAL" \$\$
+printf '%s' "\${FBDEMO_PANEL-unset}" >"$work/panel"
 exit \${FAKE_STATUS:-0}
 EOF
 chmod +x "$work/bin/fbdemo-fbmode" "$work/bin/fbdemo"
@@ -53,6 +54,7 @@ line_length=5120
 smem_len=8192000"
 
 ran=0
+launch_args=()  # the launcher's own arguments
 # check NAME STATUS STARTED SAYS MODE_LINES [VAR=VALUE...]
 #   STARTED: fbdemo's arguments as " [a] [b]", or "-" when it must not start
 #   SAYS: a piece of what the launcher must print on standard error ("" for nothing)
@@ -63,7 +65,7 @@ check() {
     rm -f "$work/started" "$work/fbmode-args"
     local got=0
     env -u FBDEMO_ARGS FRAMEBUFFER=/dev/null FBDEMO_WAIT=2 FBDEMO_BINDIR="$work/bin" \
-        FBDEMO_DATADIR="$work/data" "$@" sh "$launch" >"$work/out" 2>"$work/err" </dev/null ||
+        FBDEMO_DATADIR="$work/data" "$@" sh "$launch" "${launch_args[@]}" >"$work/out" 2>"$work/err" </dev/null ||
         got=$?
     [ "$got" = "$status" ] || { cat "$work/err"; fail "$name: status $got, not $status"; }
     if [ "$started" = - ]; then
@@ -80,35 +82,77 @@ check() {
     ran=$((ran + 1))
 }
 
+# panel_was VALUE NAME: the show of the last check was started with FBDEMO_PANEL=VALUE
+# ("unset": without it).
+panel_was() {
+    [ "$(cat "$work/panel")" = "$1" ] || fail "$2: FBDEMO_PANEL was \"$(cat "$work/panel")\", not $1"
+}
+
 # The panel's mode decides the size, or why there is no show.
 check "a 1280 x 800 panel" 0 " [-D] [1280] [800]" "starting: fbdemo -D 1280 800" ""
 check "a 1680 x 1050 panel" 0 " [-D] [1680] [1050]" "" "xres=1680
 yres=1050
 line_length=6720
 smem_len=7056000"
-check "a panel at 16 bpp" 1 - "fix: fbset -depth 32" "bits_per_pixel=16
+panel_was unset "a 1680 x 1050 panel"
+# Modes that are not the frames' own are shown through the presenter, at the visible size.
+check "a panel at 16 bpp" 0 " [-D] [1280] [800]" "starting: FBDEMO_PANEL=device fbdemo -D 1280 800" \
+    "bits_per_pixel=16
+red=11/5
+green=5/6
+blue=0/5
+transp=0/0
 line_length=2560"
-check "red and blue swapped" 1 - "fix: fbset -rgba 8/16,8/8,8/0,8/24" "red=0/8
+panel_was device "a panel at 16 bpp"
+check "a panel at 24 bpp" 0 " [-D] [1280] [800]" "" "bits_per_pixel=24
+transp=0/0
+line_length=3840"
+panel_was device "a panel at 24 bpp"
+check "red and blue swapped" 0 " [-D] [1280] [800]" "" "red=0/8
 blue=16/8"
-check "padded lines" 0 " [-D] [1344] [800]" "their right 64 columns beyond the screen's edge" \
-    "line_length=5376"
-check "a virtual size larger than the visible one" 0 " [-D] [1920] [800]" "" "xres_virtual=1920
+panel_was device "red and blue swapped"
+check "padded lines" 0 " [-D] [1280] [800]" "lines of 5376 bytes" "line_length=5376"
+panel_was device "padded lines"
+check "a virtual size larger than the visible one" 0 " [-D] [1280] [800]" "" "xres_virtual=1920
 yres_virtual=1600
 line_length=7680
 smem_len=24576000"
 check "a panned display" 1 - "fix: pan it back" "yres_virtual=1600
 yoffset=800
 smem_len=16384000"
-check "a line no frame width matches" 1 - "no frame width matches it" "line_length=5122"
+check "a palette of 8 bits" 1 - "the depth is 8 bits per pixel" "bits_per_pixel=8
+visual=3
+line_length=1280"
 grep -qF "cannot show its frames (the reasons and fixes are above)" "$work/err" ||
     fail "the launcher did not say why it refused the mode"
+[ "$(grep -c 'fix:' "$work/err")" = 1 ] || fail "one cause, but not one fix: $(cat "$work/err")"
 [ "$(cat "$work/fbmode-args")" = /dev/null ] || fail "fbdemo-fbmode was not asked about the device"
+check "a line shorter than a row" 1 - "shorter than a row of 1280 pixels" "line_length=5000"
+check "lines beyond the memory" 1 - "more than the device's memory" "line_length=5120
+smem_len=4000000"
+check "FBDEMO_PANEL set by hand on a panel of the frames' own layout" 0 " [-D] [1280] [800]" "" "" \
+    FBDEMO_PANEL="xres=1 yres=1"
+panel_was unset "FBDEMO_PANEL set by hand"
 
 # FBDEMO_ARGS: honoured when its size fits the panel, never evaluated.
 check "FBDEMO_ARGS of the panel's size" 0 " [-D] [1280] [800]" "" "" FBDEMO_ARGS="-D 1280 800"
 check "FBDEMO_ARGS shorter than the panel" 0 " [-d] [1280] [600]" "" "" FBDEMO_ARGS=" -d  1280	600 "
 check "FBDEMO_ARGS wider than the panel" 1 - "a frame 1680 pixels wide would be scrambled" "" \
     FBDEMO_ARGS="-D 1680 1050"
+check "FBDEMO_ARGS smaller than a 16-bit panel" 0 " [-D] [640] [480]" "" "bits_per_pixel=16
+red=11/5
+green=5/6
+blue=0/5
+transp=0/0
+line_length=2560" FBDEMO_ARGS="-D 640 480"
+panel_was device "FBDEMO_ARGS smaller than a 16-bit panel"
+check "FBDEMO_ARGS wider than a 16-bit panel" 1 - "the panel shows 1280 pixels across, fewer than the frame's 1281" \
+    "bits_per_pixel=16
+red=11/5
+green=5/6
+blue=0/5
+transp=0/0
+line_length=2560" FBDEMO_ARGS="-D 1281 800"
 check "FBDEMO_ARGS taller than the panel" 1 - "the panel shows 800 rows, fewer than the frame's 900" \
     "" FBDEMO_ARGS="-D 1280 900"
 check "FBDEMO_ARGS that the show ignores" 1 - "so the show ignores it and draws its default frames of 1680 x 1050" \
@@ -120,9 +164,10 @@ check "FBDEMO_ARGS that is a pattern" 1 - "is a single word" "" FBDEMO_ARGS="*"
 check "the show's own status" 3 " [-D] [1280] [800]" "the show failed with status 3" "" \
     FAKE_STATUS=3
 
-# The device: waited for a while, then a plain failure.
-check "no frame buffer" 1 - "no frame buffer: $work/none did not appear within 2 seconds" "" \
+# The device: waited for a while; a board without a display skips the show with one line.
+check "no frame buffer" 0 - "the show is skipped: no display ($work/none did not appear within 2 seconds)" "" \
     FRAMEBUFFER="$work/none"
+[ "$(wc -l <"$work/err")" = 1 ] || fail "no frame buffer: not one line: $(cat "$work/err")"
 touch "$work/regular"
 check "a regular file where the device belongs" 1 - "is not a character device" "" \
     FRAMEBUFFER="$work/regular"
@@ -210,4 +255,23 @@ check "a show ended by SIGTERM" 143 " [-D] [1280] [800]" "ended by signal 15 (SI
     FAKE_SIGNAL=TERM
 check "a show ended by SIGSEGV" 139 " [-D] [1280] [800]" "ended by signal 11 (SIGSEGV)" "" \
     FAKE_SIGNAL=SEGV
+
+# The kernel's command line: fbdemo.enable=0 skips the show at once, without waiting for the
+# device (the wait here would outlast the test).
+printf 'console=ttyAMA0 fbdemo.enable=0 quiet\n' >"$work/cmdline-off"
+check "fbdemo.enable=0" 0 - "the show is skipped: fbdemo.enable=0 is on the kernel's command line" "" \
+    FBDEMO_CMDLINE="$work/cmdline-off" FRAMEBUFFER="$work/none" FBDEMO_WAIT=100000
+printf 'fbdemo.enable=1 xfbdemo.enable=0\n' >"$work/cmdline-on"
+check "fbdemo.enable=1" 0 " [-D] [1280] [800]" "" "" FBDEMO_CMDLINE="$work/cmdline-on"
+
+# Help and version: printed, status 0, no device waited for and no show.
+for arg in --help -h --version; do
+    launch_args=("$arg")
+    check "fbdemo-launch $arg" 0 - "" "" FRAMEBUFFER="$work/none" FBDEMO_WAIT=100000
+    grep -q '^usage: fbdemo-launch\|^fbdemo-launch [0-9]' "$work/out" ||
+        fail "fbdemo-launch $arg printed $(cat "$work/out")"
+done
+launch_args=(--now)
+check "an unknown argument" 1 - "unknown argument \"--now\"" ""
+launch_args=()
 echo "PASS: $ran launches"

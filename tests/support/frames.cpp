@@ -99,6 +99,7 @@ ssize_t FrameStream::on_write(void* self, const char* data, size_t n) {
     auto* s = static_cast<FrameStream*>(self);
     s->frames_.feed(data, n);
     s->bytes_ += n;
+    s->last_write_.assign(data, data + n);
     s->position_ += static_cast<off64_t>(n);
     return static_cast<ssize_t>(n);
 }

@@ -57,6 +57,8 @@ class FrameStream {
     const FrameCollector& frames() const { return frames_; }
     size_t rewinds() const { return rewinds_; }
     size_t bytes() const { return bytes_; }
+    // The bytes of the last write call.
+    const std::vector<uint8_t>& last_write() const { return last_write_; }
 
   private:
     static ssize_t on_write(void* self, const char* data, size_t n);
@@ -66,6 +68,7 @@ class FrameStream {
     FILE* file_ = nullptr;
     size_t rewinds_ = 0;
     size_t bytes_ = 0;
+    std::vector<uint8_t> last_write_;
     off64_t position_ = 0;
 };
 

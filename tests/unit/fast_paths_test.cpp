@@ -20,6 +20,7 @@
 #include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
+#include "gfx_panel.h"
 #include "test_bitmaps.h"
 
 namespace {
@@ -117,6 +118,47 @@ TEST(FastPaths, RowBlendMatchesThePlainBlendForEveryAlpha) {
             gfx_bitmap_copy_with_alpha_C(&src.view, &a.view);
             gfx_bitmap_copy_with_alpha_FAST(k, &src.view, &b.view);
             ASSERT_EQ(a.words(), b.words()) << w << "x" << h;
+        }
+    }
+}
+
+// The presenter's rows in every kind of layout, of every length from 0 on and from odd
+// addresses: the bytes of the plain kernel, and none written past the row's pixels.
+TEST(FastPaths, PanelRowsMatchThePlainRows) {
+    struct Layout {
+        int32_t bytes;
+        uint32_t offset[4], length[4];
+    };
+    const Layout layouts[] = {
+        {2, {11, 5, 0, 0}, {5, 6, 5, 0}},  {2, {0, 5, 11, 0}, {5, 6, 5, 0}},
+        {3, {16, 8, 0, 0}, {8, 8, 8, 0}},  {3, {0, 8, 16, 0}, {8, 8, 8, 0}},
+        {4, {0, 8, 16, 24}, {8, 8, 8, 8}}, {4, {8, 16, 24, 0}, {8, 8, 8, 0}},
+        {4, {16, 8, 0, 24}, {8, 8, 8, 8}}, {2, {10, 5, 0, 15}, {5, 5, 5, 1}},
+        {3, {12, 6, 0, 0}, {6, 6, 6, 0}},  {4, {22, 12, 2, 0}, {8, 8, 8, 0}},
+    };
+    for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+        SCOPED_TRACE(gfx_isa_name(k->isa));
+        for (const Layout& l : layouts) {
+            gfx_panel_layout panel;
+            panel.bits_per_pixel = static_cast<uint32_t>(l.bytes) * 8;
+            panel.red = {l.offset[0], l.length[0]};
+            panel.green = {l.offset[1], l.length[1]};
+            panel.blue = {l.offset[2], l.length[2]};
+            panel.transp = {l.offset[3], l.length[3]};
+            const gfx_panel_format f = gfx_panel_format_of(panel);
+            for (int32_t n = 0; n < 100; n++) {
+                std::vector<int32_t> words(static_cast<size_t>(n) + 3);
+                for (int32_t& w : words) {
+                    w = pixel_with_mixed_alpha();
+                }
+                const size_t shift = static_cast<size_t>(uniform(0, 3));
+                const size_t size = static_cast<size_t>(n) * 4 + 8;
+                std::vector<uint8_t> a(size, 0xA5), b(size, 0xA5);
+                gfx_panel_row_C(&f, words.data() + shift, n, a.data() + shift);
+                k->panel_row(&f, words.data() + shift, n, b.data() + shift);
+                ASSERT_EQ(a, b) << "layout of " << l.bytes << " bytes, red at " << l.offset[0]
+                                << ", " << n << " pixels";
+            }
         }
     }
 }

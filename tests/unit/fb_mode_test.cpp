@@ -26,12 +26,16 @@ void good_mode(fb_var_screeninfo& var, fb_fix_screeninfo& fix) {
     fix.smem_len = 7056000;
 }
 
+// How a case's mode is shown: as the frames are, through the presenter, or not at all.
+enum class Shown { as_is, presenter, refused };
+
 struct ModeCase {
     const char* name;
     void (*change)(fb_var_screeninfo&, fb_fix_screeninfo&);
-    const char* says;  // a piece of the first problem reported, or "" when the mode fits
-    const char* fix;   // a piece of that problem's fix, or for a mode that fits of its note
-    size_t count = 1;  // how many problems are reported
+    Shown shown;
+    const char* says;  // refused: a piece of the one reason; presenter: a piece of the note
+    const char* fix;   // refused: a piece of its fix
+    bool drm = false;  // the device is a DRM driver's emulation, with outputs HDMI-A-1, DSI-1
     int width = 1680;  // the -D width that matches the device
 };
 
@@ -39,73 +43,133 @@ void PrintTo(const ModeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+void rgb565(fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+    v.bits_per_pixel = 16;
+    v.red = {11, 5, 0};
+    v.green = {5, 6, 0};
+    v.blue = {0, 5, 0};
+    v.transp = {0, 0, 0};
+    f.line_length = 3360;
+}
+
 const ModeCase MODES[] = {
-    {"fits", [](fb_var_screeninfo&, fb_fix_screeninfo&) {}, "", ""},
-    {"depth16",
+    {"fits", [](fb_var_screeninfo&, fb_fix_screeninfo&) {}, Shown::as_is, "", ""},
+    {"virtual_taller",
      [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
-         v.bits_per_pixel = 16;
-         f.line_length = 3360;
+         v.yres_virtual = 2100;
+         f.smem_len = 6720 * 2100;
      },
-     "the depth is 16 bits per pixel",
-     "fbset -depth 32, or boot with a 32-bit mode in the "
-     "kernel's video= parameter",
-     2},
-    // Padded lines, or a virtual width larger than the visible one: the frames are as wide as
-    // a line, their last columns beyond the screen's edge.
+     Shown::as_is, "", ""},
+    // What the presenter converts into: the show at the visible size, whatever the layout.
+    {"rgb565", rgb565, Shown::presenter,
+     "16 bits per pixel, red at bit 11 (5 bits), green at bit 5 (6 bits), blue at bit 0 (5 bits), "
+     "lines of 3360 bytes",
+     ""},
+    {"bgr565",
+     [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+         rgb565(v, f);
+         v.red.offset = 0;
+         v.blue.offset = 11;
+     },
+     Shown::presenter, "red at bit 0 (5 bits)", ""},
+    {"rgb555_in_16_bits",
+     [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+         rgb565(v, f);
+         v.red = {10, 5, 0};
+         v.green = {5, 5, 0};
+     },
+     Shown::presenter, "green at bit 5 (5 bits)", ""},
+    {"depth24",
+     [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+         v.bits_per_pixel = 24;
+         v.transp = {0, 0, 0};
+         f.line_length = 5040;
+     },
+     Shown::presenter, "24 bits per pixel", ""},
+    {"red_and_blue_swapped",
+     [](fb_var_screeninfo& v, fb_fix_screeninfo&) {
+         v.red.offset = 0;
+         v.blue.offset = 16;
+     },
+     Shown::presenter, "red at bit 0 (8 bits), green at bit 8 (8 bits), blue at bit 16", ""},
+    {"five_bit_red_in_32_bits", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.red.length = 5; },
+     Shown::presenter, "red at bit 16 (5 bits)", ""},
     {"padded_lines",
      [](fb_var_screeninfo&, fb_fix_screeninfo& f) {
          f.line_length = 6784;
          f.smem_len = 6784 * 1050;
      },
-     "", "6784 bytes long, 16 pixels more than the 1680 visible: the frames are 1696 pixels wide",
-     0, 1696},
+     Shown::presenter, "lines of 6784 bytes", ""},
+    {"line_of_part_pixels",
+     [](fb_var_screeninfo&, fb_fix_screeninfo& f) {
+         f.line_length = 6722;
+         f.smem_len = 6722 * 1050;
+     },
+     Shown::presenter, "lines of 6722 bytes", ""},
     {"virtual_wider",
      [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
          v.xres_virtual = 1920;
          f.line_length = 7680;
          f.smem_len = 7680 * 1050;
      },
-     "", "the frames are 1920 pixels wide, their right 240 columns", 0, 1920},
-    {"virtual_taller",
+     Shown::presenter, "lines of 7680 bytes", ""},
+    // What it cannot: one reason for each cause, and a fix for that kind of driver.
+    {"palette_on_drm",
      [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
-         v.yres_virtual = 2100;
-         f.smem_len = 6720 * 2100;
+         v.bits_per_pixel = 8;
+         f.visual = FB_VISUAL_PSEUDOCOLOR;
+         f.line_length = 1680;
      },
-     "", ""},
-    {"padded_beyond_the_memory",
-     [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 6784; },
-     "less than a frame of 7123200", "choose a smaller mode", 1, 1696},
-    {"line_of_part_pixels", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 6722; },
-     "is 6722 bytes long, but a frame line of 1680 pixels is 6720 bytes, and no frame width",
-     "fbset -xres W -vxres W -depth 32"},
-    {"line_shorter_than_the_width",
-     [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 6000; }, "is 6000 bytes long",
-     "video="},
-    {"rgba_order",
-     [](fb_var_screeninfo& v, fb_fix_screeninfo&) {
-         v.red.offset = 0;
-         v.blue.offset = 16;
+     Shown::refused, "the depth is 8 bits per pixel",
+     "boot with video=HDMI-A-1:1680x1050-32 on the kernel's command line (this board's outputs: "
+     "HDMI-A-1, DSI-1)",
+     true},
+    {"depth15_on_fbdev",
+     [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+         rgb565(v, f);
+         v.bits_per_pixel = 15;
      },
-     "red is at bit 0, green at bit 8, blue at bit 16", "fbset -rgba 8/16,8/8,8/0,8/24"},
-    {"five_bit_channels", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.red.length = 5; },
-     "the byte order is not blue, green, red, alpha", "fbset -rgba"},
-    {"panned", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.yoffset = 1050; },
-     "panned to (0, 1050)", "echo 0,0 > /sys/class/graphics/fb1/pan"},
-    {"small_memory", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.smem_len = 6720 * 1000; },
-     "less than a frame of 7056000", "choose a smaller mode"},
-    {"palette", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.visual = FB_VISUAL_PSEUDOCOLOR; },
-     "not a true-colour display", "fbset -depth 32"},
+     Shown::refused, "the depth is 15 bits per pixel", "fbset -depth 32 -xres 1680 -yres 1050"},
+    {"depth12", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.bits_per_pixel = 12; },
+     Shown::refused, "the depth is 12 bits per pixel", "(or 16, or 24)"},
+    {"palette_at_32_bits",
+     [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.visual = FB_VISUAL_PSEUDOCOLOR; },
+     Shown::refused, "not a true-colour display", "fbset -depth 32"},
     {"planes", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.type = FB_TYPE_PLANES; },
-     "the pixels are not packed", "fbset -depth 32"},
+     Shown::refused, "the pixels are not packed", "fbset -depth 32"},
+    {"channels_overlap", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.red.offset = 4; },
+     Shown::refused, "the green channel overlaps another channel", "fbset -depth 32"},
+    {"channel_beyond_the_pixel",
+     [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+         rgb565(v, f);
+         v.red.offset = 12;
+     },
+     Shown::refused, "the red channel, 5 bits at bit 12, lies beyond a pixel of 16 bits",
+     "video=HDMI-A-1:1680x1050-32", true},
+    {"channel_too_long", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.green.length = 10; },
+     Shown::refused, "the green channel has 10 bits", "fbset"},
+    {"no_blue", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.blue.length = 0; }, Shown::refused,
+     "the blue channel has 0 bits", "fbset"},
+    {"line_shorter_than_a_row",
+     [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 6000; }, Shown::refused,
+     "6000 bytes long, shorter than a row of 1680 pixels (6720 bytes)", "video=", true},
+    {"padded_beyond_the_memory",
+     [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 6784; }, Shown::refused,
+     "the visible lines take 7123200 bytes, more than the device's memory of 7056000",
+     "choose a smaller mode"},
+    {"small_memory", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.smem_len = 6720 * 1000; },
+     Shown::refused, "more than the device's memory of 6720000", "choose a smaller mode"},
+    {"panned", [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.yoffset = 1050; }, Shown::refused,
+     "panned to (0, 1050)", "echo 0,0 > /sys/class/graphics/fb1/pan"},
     {"no_size",
      [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
          v.xres = 0;
          f.line_length = 0;
          f.smem_len = 0;
      },
-     "the resolution 0 x 1050", "at most 32767 x 32767", 2, 0},
+     Shown::refused, "the resolution 0 x 1050", "at most 32767 x 32767", false, 0},
     // Regression: a mode that reports no memory was once taken to hold any frame.
-    {"no_memory", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.smem_len = 0; },
+    {"no_memory", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.smem_len = 0; }, Shown::refused,
      "reports no memory", "reports the size of its memory"},
 };
 
@@ -113,27 +177,34 @@ class FbMode : public testing::TestWithParam<ModeCase> {};
 
 }  // namespace
 
-TEST_P(FbMode, ReportsEachProblemPlainlyWithItsFix) {
+TEST_P(FbMode, ReportsEachCausePlainlyWithAFixForItsDriver) {
+    const ModeCase& c = GetParam();
     fb_var_screeninfo var;
     fb_fix_screeninfo fix;
     good_mode(var, fix);
-    GetParam().change(var, fix);
-    const fb_mode_report r = fb_mode_check(var, fix, "fb1");
-    EXPECT_EQ(r.width, GetParam().width);
+    c.change(var, fix);
+    fb_driver driver;
+    if (c.drm) {
+        driver = {true, {"HDMI-A-1", "DSI-1"}};
+    }
+    const fb_mode_report r = fb_mode_check(var, fix, "fb1", driver);
+    EXPECT_EQ(r.width, c.width);
     EXPECT_EQ(r.height, 1050);
-    const std::string says = GetParam().says;
-    const std::string fix_text = GetParam().fix;
-    if (says.empty()) {
-        EXPECT_TRUE(r.usable);
-        EXPECT_TRUE(r.problems.empty());
-        EXPECT_EQ(r.note.empty(), fix_text.empty()) << r.note;
-        EXPECT_NE(r.note.find(fix_text), std::string::npos) << r.note;
-    } else {
-        EXPECT_FALSE(r.usable);
+    EXPECT_EQ(r.usable, c.shown != Shown::refused);
+    EXPECT_EQ(r.presenter, c.shown == Shown::presenter);
+    if (c.shown == Shown::refused) {
         EXPECT_TRUE(r.note.empty());
-        ASSERT_EQ(r.problems.size(), GetParam().count) << r.problems[0].reason;
-        EXPECT_NE(r.problems[0].reason.find(says), std::string::npos) << r.problems[0].reason;
-        EXPECT_NE(r.problems[0].fix.find(fix_text), std::string::npos) << r.problems[0].fix;
+        ASSERT_EQ(r.problems.size(), 1u) << r.problems[0].reason;
+        EXPECT_NE(r.problems[0].reason.find(c.says), std::string::npos) << r.problems[0].reason;
+        EXPECT_NE(r.problems[0].fix.find(c.fix), std::string::npos) << r.problems[0].fix;
+        // A DRM driver's emulation cannot be given another depth by fbset.
+        if (c.drm) {
+            EXPECT_EQ(r.problems[0].fix.find("fbset"), std::string::npos) << r.problems[0].fix;
+        }
+    } else {
+        EXPECT_TRUE(r.problems.empty());
+        EXPECT_EQ(r.note.empty(), c.shown == Shown::as_is) << r.note;
+        EXPECT_NE(r.note.find(c.says), std::string::npos) << r.note;
     }
 }
 

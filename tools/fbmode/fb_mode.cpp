@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gfx_memory.h"
+#include "gfx_panel.h"
 
 namespace {
 
@@ -20,95 +21,95 @@ std::string id_of(const fb_fix_screeninfo& fix) {
     return std::string(fix.id, strnlen(fix.id, sizeof fix.id));
 }
 
-const char* const VIDEO_EXAMPLE =
-    "the kernel's video= parameter, for instance video=HDMI-A-1:1280x800-32 (the outputs' "
-    "names are in /sys/class/drm)";
+// The mode as the program's frames are: 32-bit words, blue, green, red in the low three
+// bytes, a line exactly a row long.
+bool frames_as_they_are(const fb_var_screeninfo& var, const fb_fix_screeninfo& fix) {
+    return fix.type == FB_TYPE_PACKED_PIXELS &&
+           (fix.visual == FB_VISUAL_TRUECOLOR || fix.visual == FB_VISUAL_DIRECTCOLOR) &&
+           var.bits_per_pixel == 32 && var.red.offset == 16 && var.red.length == 8 &&
+           var.green.offset == 8 && var.green.length == 8 && var.blue.offset == 0 &&
+           var.blue.length == 8 && uint64_t{fix.line_length} == uint64_t{var.xres} * 4;
+}
+
+// How to ask for another mode on this kind of driver. A DRM driver's emulation takes its
+// mode from the kernel's command line when it is set up and refuses a deeper one from fbset
+// (it cannot grow the memory it allocated); other drivers take fbset's.
+std::string new_mode_fix(const fb_driver& driver, const std::string& size,
+                         const std::string& depth) {
+    if (driver.drm) {
+        const std::string output = driver.outputs.empty() ? "OUTPUT" : driver.outputs.front();
+        std::string names = "the outputs' names are in /sys/class/drm";
+        if (!driver.outputs.empty()) {
+            names = "this board's outputs: ";
+            for (size_t i = 0; i < driver.outputs.size(); i++) {
+                names += (i ? ", " : "") + driver.outputs[i];
+            }
+        }
+        return "boot with video=" + output + ":" + size + "-" + depth +
+               " on the kernel's command line (" + names + ")";
+    }
+    return "fbset -depth " + depth +
+           (size.find('x') != std::string::npos ? " -xres " + size.substr(0, size.find('x')) +
+                                                      " -yres " + size.substr(size.find('x') + 1)
+                                                : "");
+}
 
 }  // namespace
 
 fb_mode_report fb_mode_check(const fb_var_screeninfo& var, const fb_fix_screeninfo& fix,
-                             const std::string& device_name) {
+                             const std::string& device_name, const fb_driver& driver) {
     fb_mode_report r;
     r.width = static_cast<int>(var.xres);
     r.height = static_cast<int>(var.yres);
-    auto problem = [&r](std::string reason, std::string fix_text) {
-        r.problems.push_back({std::move(reason), std::move(fix_text)});
-    };
-    const std::string video = VIDEO_EXAMPLE;
-
-    if (var.xres == 0 || var.yres == 0 || var.xres > MAX_SIDE || var.yres > MAX_SIDE) {
-        problem("the resolution " + num(var.xres) + " x " + num(var.yres) +
-                    " is not one the program can draw",
-                "set a mode of at most " + num(MAX_SIDE) + " x " + num(MAX_SIDE) +
-                    " with fbset -xres W -yres H, or with " + video);
+    const gfx_panel_layout layout = gfx_panel_layout_of(var, fix);
+    std::string refusal = gfx_panel_refusal(layout);
+    // What the program's own frame and a device's report must be, whatever the layout.
+    const uint64_t frame_bytes = uint64_t{var.xres} * 4 * var.yres;
+    if (refusal.empty() && frame_bytes > static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES)) {
+        refusal = "a frame of " + num(var.xres) + " x " + num(var.yres) + " is " +
+                  num(frame_bytes) + " bytes, more than the " + num(GFX_MOST_BUFFER_BYTES) +
+                  " that the program's frames may have";
     }
-    if (fix.type != FB_TYPE_PACKED_PIXELS) {
-        problem("the pixels are not packed (device type " + num(fix.type) +
-                    "); the frames are packed 32-bit words",
-                "fbset -depth 32 asks the driver for packed 32-bit pixels");
+    if (refusal.empty() && fix.smem_len == 0) {
+        r.problems.push_back(
+            {"the device reports no memory for its frames (a memory size of 0 bytes)",
+             "a frame-buffer device reports the size of its memory: check the device, or the "
+             "file that --mode was given"});
+        return r;
     }
-    if (fix.visual != FB_VISUAL_TRUECOLOR && fix.visual != FB_VISUAL_DIRECTCOLOR) {
-        problem("the device is not a true-colour display (visual " + num(fix.visual) + ")",
-                "fbset -depth 32 asks the driver for true colour");
+    if (refusal.empty()) {
+        r.usable = true;
+        r.presenter = !frames_as_they_are(var, fix);
+        if (r.presenter) {
+            r.note = "the frames are converted as they are presented, into " +
+                     gfx_panel_describe(layout);
+        }
+        return r;
     }
-    if (var.bits_per_pixel != 32) {
-        problem("the depth is " + num(var.bits_per_pixel) + " bits per pixel; the frames have 32",
-                "fbset -depth 32, or boot with a 32-bit mode in " + video);
-    }
-    // A line longer than the visible width (padding, or a larger virtual width) still shows
-    // the frames when they are as wide as a line: their last columns lie beyond the edge.
-    const uint64_t frame_line = uint64_t{var.xres} * 4;
-    const uint64_t line_pixels = fix.line_length / 4;
-    if (var.bits_per_pixel == 32 && fix.line_length % 4 == 0 && fix.line_length > frame_line &&
-        var.xres > 0 && line_pixels <= MAX_SIDE) {
-        r.width = static_cast<int>(line_pixels);
-        r.note = "a line of the display is " + num(fix.line_length) + " bytes long, " +
-                 num(line_pixels - var.xres) + " pixels more than the " + num(var.xres) +
-                 " visible: the frames are " + num(line_pixels) + " pixels wide, their right " +
-                 num(line_pixels - var.xres) + " columns beyond the screen's edge";
-    } else if (fix.line_length != frame_line) {
-        problem("a line of the display is " + num(fix.line_length) +
-                    " bytes long, but a frame line of " + num(var.xres) + " pixels is " +
-                    num(frame_line) + " bytes, and no frame width matches it",
-                "choose a mode whose lines hold whole 32-bit pixels with fbset -xres W -vxres W "
-                "-depth 32, or with " +
-                    video);
-    }
-    const bool bgra = var.red.offset == 16 && var.red.length == 8 && var.green.offset == 8 &&
-                      var.green.length == 8 && var.blue.offset == 0 && var.blue.length == 8;
-    if (!bgra) {
-        problem("the byte order is not blue, green, red, alpha: red is at bit " +
-                    num(var.red.offset) + ", green at bit " + num(var.green.offset) +
-                    ", blue at bit " + num(var.blue.offset) + " (the frames need 16, 8 and 0, " +
-                    "8 bits each)",
-                "fbset -rgba 8/16,8/8,8/0,8/24 asks the driver for that order; a driver that "
-                "keeps its own cannot show the frames unchanged");
-    }
+    // One reason for the one cause, with a fix that works on this kind of driver.
+    const std::string size = num(var.xres) + "x" + num(var.yres);
+    const bool depth =
+        var.bits_per_pixel != 16 && var.bits_per_pixel != 24 && var.bits_per_pixel != 32;
+    std::string fix_text;
     if (var.xoffset != 0 || var.yoffset != 0) {
-        problem("the display is panned to (" + num(var.xoffset) + ", " + num(var.yoffset) +
-                    "); the frames are written from the start of the memory",
-                "pan it back: echo 0,0 > /sys/class/graphics/" + device_name + "/pan");
+        fix_text = "pan it back: echo 0,0 > /sys/class/graphics/" + device_name + "/pan";
+    } else if (var.xres == 0 || var.yres == 0 || var.xres > MAX_SIDE || var.yres > MAX_SIDE) {
+        fix_text = "choose a mode of at most " + num(MAX_SIDE) + " x " + num(MAX_SIDE) + ": " +
+                   new_mode_fix(driver, "1280x800", "32");
+    } else if (!depth &&
+               ((fix.smem_len != 0 && uint64_t{fix.line_length} * var.yres > fix.smem_len) ||
+                frame_bytes > static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES))) {
+        fix_text =
+            "choose a smaller mode: " + new_mode_fix(driver, "1280x800", num(var.bits_per_pixel));
+    } else {
+        // A depth, a pixel type or channels that the presenter cannot convert into, or a line
+        // shorter than a row: a mode of 32 bits per pixel is one that every driver offers.
+        fix_text = new_mode_fix(driver, size, "32");
+        if (!driver.drm) {
+            fix_text += " (or 16, or 24)";
+        }
     }
-    const uint64_t frame_bytes = uint64_t{static_cast<uint32_t>(r.width)} * 4 * var.yres;
-    if (frame_bytes > static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES)) {
-        problem("a frame of " + num(static_cast<uint32_t>(r.width)) + " x " + num(var.yres) +
-                    " is " + num(frame_bytes) + " bytes, more than the " +
-                    num(GFX_MOST_BUFFER_BYTES) + " that the program's frames may have",
-                "choose a smaller mode with fbset -xres W -yres H, or with " + video);
-    }
-    if (fix.smem_len == 0) {
-        problem("the device reports no memory for its frames (a memory size of 0 bytes)",
-                "a frame-buffer device reports the size of its memory: check the device, or "
-                "the file that --mode was given");
-    } else if (fix.smem_len < frame_bytes) {
-        problem("the device memory holds " + num(fix.smem_len) + " bytes, less than a frame of " +
-                    num(frame_bytes),
-                "choose a smaller mode with fbset -xres W -yres H, or with " + video);
-    }
-    r.usable = r.problems.empty();
-    if (!r.usable) {
-        r.note.clear();
-    }
+    r.problems.push_back({refusal, fix_text});
     return r;
 }
 

@@ -1,6 +1,7 @@
-// Whether a frame-buffer mode shows the program's frames as they are: whole frames of
-// width x height 32-bit words, rows back to back, bytes blue, green, red, alpha. Used by the
-// fbdemo-fbmode tool, which reads the mode of a board's device and prints the -D size.
+// Whether a frame-buffer mode shows the program's frames: as they are (whole frames of
+// width x height 32-bit words, rows back to back, bytes blue, green, red, alpha), or through
+// the presenter, which converts them into the panel's layout (FBDEMO_PANEL=device). Used by
+// the fbdemo-fbmode tool, which reads the mode of a board's device and prints the command.
 #pragma once
 
 #include <linux/fb.h>
@@ -14,19 +15,27 @@ struct fb_mode_problem {
 };
 
 struct fb_mode_report {
-    // The -D arguments whose frames match the device: a display line in pixels (the visible
-    // width, or more when the lines are padded or the virtual width is larger) and the
-    // visible height.
+    // The -D arguments whose frames match the device: the visible width and height.
     int width = 0;
     int height = 0;
-    bool usable = false;                    // the frames show correctly at -D width height
-    std::vector<fb_mode_problem> problems;  // each reason they do not, with its fix
-    std::string note;  // for a usable mode whose frames are wider than the screen: by how much
+    bool usable = false;     // the frames show correctly at -D width height
+    bool presenter = false;  // ... when the presenter converts them (FBDEMO_PANEL=device)
+    std::vector<fb_mode_problem> problems;  // each cause that they do not, with its fix
+    std::string note;  // for a mode that needs the presenter: what it converts into
+};
+
+// What kind of driver the device belongs to, for fixes that work on it.
+struct fb_driver {
+    // A DRM driver's frame-buffer emulation: its depth and size are chosen when it is set up
+    // (the kernel's video= parameter), never by fbset.
+    bool drm = false;
+    // Its outputs' names as /sys/class/drm has them ("HDMI-A-1", "VGA-1"), connected first.
+    std::vector<std::string> outputs;
 };
 
 // device_name is the device's name under /sys/class/graphics ("fb0"), for the fixes' texts.
 fb_mode_report fb_mode_check(const fb_var_screeninfo& var, const fb_fix_screeninfo& fix,
-                             const std::string& device_name = "fb0");
+                             const std::string& device_name = "fb0", const fb_driver& driver = {});
 
 // The one-line description of a mode: "virtio_gpudrmfb, 1680 x 1050, 32 bits per pixel, ..."
 std::string fb_mode_describe(const fb_var_screeninfo& var, const fb_fix_screeninfo& fix);

@@ -1,10 +1,12 @@
 // fbdemo-fbmode: reads the mode of a frame-buffer device and prints the fbdemo command line
-// whose frames match it, or says plainly why the device cannot show the frames correctly and
-// how to change its mode.
+// whose frames match it ("FBDEMO_PANEL=device fbdemo -D W H" when the presenter converts them
+// into the panel's layout), or says plainly why the device cannot show the frames and how to
+// change its mode on that kind of driver.
 //
 //   fbdemo-fbmode [DEVICE]          DEVICE defaults to $FRAMEBUFFER, then /dev/fb0
 //   fbdemo-fbmode --dump [DEVICE]   prints the mode as name=value lines
 //   fbdemo-fbmode --mode FILE       judges a mode written by --dump (on another machine)
+//   fbdemo-fbmode --help | --version
 //
 // Exit status: 0 the mode fits, 2 it does not, 1 the device or file could not be read.
 #include <fcntl.h>
@@ -13,10 +15,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "devices.h"
 #include "fb_mode.h"
@@ -27,7 +33,8 @@ namespace {
 
 const char USAGE[] =
     "usage: fbdemo-fbmode [--dump] [DEVICE]   (default $FRAMEBUFFER, then /dev/fb0)\n"
-    "       fbdemo-fbmode --mode FILE         (a mode written by --dump)\n";
+    "       fbdemo-fbmode --mode FILE         (a mode written by --dump)\n"
+    "       fbdemo-fbmode --help | --version\n";
 
 // Reads the mode of a device; false after saying why it could not.
 bool read_device(const char* path, fb_var_screeninfo& var, fb_fix_screeninfo& fix) {
@@ -126,12 +133,48 @@ std::string sysfs_name(const std::string& path) {
     return fbn ? base : "fb0";
 }
 
+// The kind of driver behind /sys/class/graphics/NAME: a DRM driver's emulation has its DRM
+// device's drm/ folder beside it (older kernels name it "<driver>drmfb" too); the outputs are
+// /sys/class/drm's card*-NAME entries, the connected ones first.
+// A mode read from a file has only its id to tell.
+fb_driver driver_of(const std::string& name, const std::string& id, bool on_this_machine) {
+    namespace fs = std::filesystem;
+    fb_driver d;
+    std::error_code ec;
+    d.drm = (id.size() >= 5 && id.compare(id.size() - 5, 5, "drmfb") == 0) ||
+            (on_this_machine && fs::exists("/sys/class/graphics/" + name + "/device/drm", ec));
+    if (!d.drm || !on_this_machine) {
+        return d;
+    }
+    std::vector<std::string> connected, other;
+    for (const auto& entry : fs::directory_iterator("/sys/class/drm", ec)) {
+        const std::string base = entry.path().filename().string();
+        const size_t dash = base.find('-');
+        if (base.compare(0, 4, "card") != 0 || dash == std::string::npos) {
+            continue;
+        }
+        std::ifstream status(entry.path() / "status");
+        std::string state;
+        std::getline(status, state);
+        (state == "connected" ? connected : other).push_back(base.substr(dash + 1));
+    }
+    std::sort(connected.begin(), connected.end());
+    std::sort(other.begin(), other.end());
+    d.outputs = connected;
+    d.outputs.insert(d.outputs.end(), other.begin(), other.end());
+    return d;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc > 1 && tool_wants_help(argv[1])) {
         std::fputs(USAGE, stdout);
+        return argc == 2 ? 0 : 1;
+    }
+    if (first == "--version") {
+        std::puts("fbdemo-fbmode " FBDEMO_VERSION);
         return argc == 2 ? 0 : 1;
     }
     const bool dump = first == "--dump";
@@ -154,13 +197,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const fb_mode_report r = fb_mode_check(var, fix, sysfs_name(path));
+    const std::string name = sysfs_name(path);
+    const fb_driver driver =
+        driver_of(name, std::string(fix.id, strnlen(fix.id, sizeof fix.id)), !from_file);
+    const fb_mode_report r = fb_mode_check(var, fix, name, driver);
     std::printf("%s: %s\n", path, fb_mode_describe(var, fix).c_str());
     if (r.usable) {
         if (!r.note.empty()) {
             std::printf("note: %s\n", r.note.c_str());
         }
-        std::printf("fbdemo -D %d %d\n", r.width, r.height);
+        std::printf("%sfbdemo -D %d %d\n", r.presenter ? "FBDEMO_PANEL=device " : "", r.width,
+                    r.height);
         return 0;
     }
     std::printf("fbdemo cannot show its frames correctly on %s:\n", path);

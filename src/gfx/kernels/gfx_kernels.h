@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "gfx_cpu.h"
+#include "gfx_panel_kernels.h"
 #include "gfx_simd_arch.h"
 
 // The longest row that the fast code plans a stretch for or keeps on the stack.
@@ -87,6 +88,8 @@ struct gfx_kernels {
     int32_t (*plot_points_inside)(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
                                   int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t color,
                                   uintptr_t* at);
+    // The presenter's row conversion into a panel's layout (gfx_panel_kernels.h).
+    void (*panel_row)(const gfx_panel_format* f, const int32_t* src, int32_t n, uint8_t* dst);
 };
 
 // The bound of the sizes and coordinates that plot_points takes (see there).

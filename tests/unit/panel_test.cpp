@@ -1,0 +1,268 @@
+// The presenter: the rounding rule for every colour against a reference of its own, the
+// layouts it takes and refuses, and what it writes to the device, frame by frame.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "gfx_cpu.h"
+#include "gfx_fast_variants.h"
+#include "gfx_lib.h"
+#include "gfx_panel.h"
+#include "test_bitmaps.h"
+
+namespace {
+
+// The nearest value of an L-bit channel to v / 255 of full scale, computed apart from the
+// rule's own formula: floor(v * M / 255 + 1/2) with M = 2^L - 1 (no value lies halfway).
+uint32_t nearest(uint32_t v, uint32_t length) {
+    const uint32_t m = (1u << length) - 1;
+    return (2 * v * m + 255) / 510;
+}
+
+// A panel pixel as the reference makes it, byte by byte, little-endian.
+void reference_pixel(const gfx_panel_format& f, uint32_t word, uint8_t* out) {
+    const uint32_t channel[4] = {(word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF, word >> 24};
+    uint64_t v = 0;
+    for (int c = 0; c < 4; c++) {
+        if (f.length[c] != 0) {
+            v |= uint64_t{nearest(channel[c], f.length[c])} << f.offset[c];
+        }
+    }
+    for (int b = 0; b < f.bytes; b++) {
+        out[b] = static_cast<uint8_t>(v >> (8 * b));
+    }
+}
+
+gfx_panel_layout layout(uint32_t bpp, gfx_panel_bits r, gfx_panel_bits g, gfx_panel_bits b,
+                        gfx_panel_bits t = {}) {
+    gfx_panel_layout l;
+    l.xres = 64;
+    l.yres = 48;
+    l.bits_per_pixel = bpp;
+    l.line_length = 64 * bpp / 8;
+    l.red = r;
+    l.green = g;
+    l.blue = b;
+    l.transp = t;
+    return l;
+}
+
+struct Named {
+    const char* name;
+    gfx_panel_layout layout;
+    gfx_panel_kind kind;
+};
+
+// The layouts with vector kernels, and some that take the plain one.
+const Named kLayouts[] = {
+    {"RGB565", layout(16, {11, 5}, {5, 6}, {0, 5}), gfx_panel_kind::rgb565},
+    {"BGR565", layout(16, {0, 5}, {5, 6}, {11, 5}), gfx_panel_kind::bgr565},
+    {"RGB888", layout(24, {16, 8}, {8, 8}, {0, 8}), gfx_panel_kind::rgb888},
+    {"BGR888", layout(24, {0, 8}, {8, 8}, {16, 8}), gfx_panel_kind::bgr888},
+    {"XBGR8888", layout(32, {0, 8}, {8, 8}, {16, 8}), gfx_panel_kind::bytes8888},
+    {"ABGR8888", layout(32, {0, 8}, {8, 8}, {16, 8}, {24, 8}), gfx_panel_kind::bytes8888},
+    {"BGRX8888", layout(32, {8, 8}, {16, 8}, {24, 8}), gfx_panel_kind::bytes8888},
+    {"ARGB1555", layout(16, {10, 5}, {5, 5}, {0, 5}, {15, 1}), gfx_panel_kind::other},
+    {"RGB444 in 16", layout(16, {8, 4}, {4, 4}, {0, 4}), gfx_panel_kind::other},
+    {"RGB666 in 24", layout(24, {12, 6}, {6, 6}, {0, 6}), gfx_panel_kind::other},
+    {"XRGB2101010-like 30 of 32", layout(32, {22, 8}, {12, 8}, {2, 8}), gfx_panel_kind::other},
+};
+
+}  // namespace
+
+// The rule, and every kernel set's conversion, for every one of the 2^24 colours (under
+// alpha bytes that run through all 256 values) in every layout above.
+TEST(Panel, EveryColourIsRoundedToTheNearestValueInEveryLayoutBySetEveryKernel) {
+    constexpr int32_t kRow = 4096;
+    std::vector<int32_t> words(kRow);
+    std::vector<uint8_t> want(kRow * 4), got(kRow * 4);
+    for (const Named& n : kLayouts) {
+        SCOPED_TRACE(n.name);
+        ASSERT_EQ(gfx_panel_refusal(n.layout), "");
+        const gfx_panel_format f = gfx_panel_format_of(n.layout);
+        ASSERT_EQ(f.kind, n.kind);
+        const size_t bytes = static_cast<size_t>(kRow) * f.bytes;
+        for (uint32_t first = 0; first < (1u << 24); first += kRow) {
+            for (int32_t i = 0; i < kRow; i++) {
+                const uint32_t colour = first + static_cast<uint32_t>(i);
+                words[i] = static_cast<int32_t>(colour | ((colour * 7 + (colour >> 12)) << 24));
+                reference_pixel(f, static_cast<uint32_t>(words[i]), &want[i * f.bytes]);
+            }
+            for (const gfx_kernels* k : gfx_kernel_table().sets()) {
+                k->panel_row(&f, words.data(), kRow, got.data());
+                ASSERT_EQ(std::memcmp(got.data(), want.data(), bytes), 0)
+                    << gfx_isa_name(k->isa) << ", colours from " << first;
+            }
+        }
+    }
+    // The rule's ends and its formula, as documented.
+    for (uint32_t length = 1; length <= 8; length++) {
+        EXPECT_EQ(gfx_panel_channel(0, length), 0u);
+        EXPECT_EQ(gfx_panel_channel(255, length), (1u << length) - 1);
+        for (uint32_t v = 0; v < 256; v++) {
+            ASSERT_EQ(gfx_panel_channel(v, length), (v * ((1u << length) - 1) + 127) / 255);
+        }
+    }
+}
+
+// Layouts as FBDEMO_PANEL gives them, and text that is none.
+TEST(Panel, LayoutsReadFromText) {
+    gfx_panel_layout l;
+    std::string why;
+    ASSERT_TRUE(gfx_panel_layout_from_text(
+        " id=cirrusdrmfb xres=1024 yres=768\tbits_per_pixel=16 line_length=2048 red=11/5 "
+        "green=5/6 blue=0/5 transp=0/0 smem_len=1572864 xres_virtual=1024 ",
+        &l, &why))
+        << why;
+    EXPECT_EQ(l.xres, 1024u);
+    EXPECT_EQ(l.yres, 768u);
+    EXPECT_EQ(l.bits_per_pixel, 16u);
+    EXPECT_EQ(l.line_length, 2048u);
+    EXPECT_EQ(l.red.offset, 11u);
+    EXPECT_EQ(l.green.length, 6u);
+    EXPECT_EQ(l.smem_len, 1572864u);
+    EXPECT_EQ(gfx_panel_describe(l),
+              "16 bits per pixel, red at bit 11 (5 bits), green at bit 5 (6 bits), blue at bit 0 "
+              "(5 bits), lines of 2048 bytes");
+    const struct {
+        const char* text;
+        const char* why;
+    } bad[] = {
+        {"", "xres is not given"},
+        {"xres=1 yres=1 bits_per_pixel=16 red=11/5 green=5/6 blue=0/5", "line_length is not given"},
+        {"xres=1 yres=1 bits_per_pixel=16 line_length=2 green=5/6 blue=0/5", "red is not given"},
+        {"xres=0x400", "xres is not a number of 32 bits"},
+        {"xres=4294967296", "xres is not a number of 32 bits"},
+        {"red=11", "red is not OFFSET/LENGTH"},
+        {"depth=16", "depth is not a field of a mode"},
+        {"xres", "xres is not name=value"},
+        {"smem_len=-1", "smem_len is not a number of 32 bits"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(gfx_panel_layout_from_text(b.text, &l, &why)) << b.text;
+        EXPECT_EQ(why, b.why) << b.text;
+    }
+}
+
+// What the presenter refuses, each with its one reason; frames larger than the visible area.
+TEST(Panel, RefusesLayoutsItCannotShow) {
+    const gfx_panel_layout good = kLayouts[0].layout;
+    const struct {
+        const char* says;
+        void (*change)(gfx_panel_layout&);
+    } cases[] = {
+        {"the depth is 8 bits per pixel", [](gfx_panel_layout& l) { l.bits_per_pixel = 8; }},
+        {"the depth is 12 bits per pixel", [](gfx_panel_layout& l) { l.bits_per_pixel = 12; }},
+        {"the depth is 15 bits per pixel", [](gfx_panel_layout& l) { l.bits_per_pixel = 15; }},
+        {"not packed", [](gfx_panel_layout& l) { l.type = 1; }},
+        {"not a true-colour display (visual 3)", [](gfx_panel_layout& l) { l.visual = 3; }},
+        {"the red channel has 0 bits", [](gfx_panel_layout& l) { l.red.length = 0; }},
+        {"the blue channel has 9 bits", [](gfx_panel_layout& l) { l.blue.length = 9; }},
+        {"the transparency channel has 9 bits",
+         [](gfx_panel_layout& l) {
+             l.transp = {0, 9};
+         }},
+        {"the red channel, 5 bits at bit 12, lies beyond a pixel of 16 bits",
+         [](gfx_panel_layout& l) { l.red.offset = 12; }},
+        {"the red channel, 5 bits at bit 4294967295",
+         [](gfx_panel_layout& l) { l.red.offset = UINT32_MAX; }},
+        {"the green channel overlaps another channel",
+         [](gfx_panel_layout& l) { l.green.offset = 10; }},
+        {"the transparency channel overlaps",
+         [](gfx_panel_layout& l) {
+             l.transp = {15, 1};
+         }},
+        {"shorter than a row of 64 pixels (128 bytes)",
+         [](gfx_panel_layout& l) { l.line_length = 127; }},
+        {"the visible lines take 6144 bytes, more than the device's memory of 6143",
+         [](gfx_panel_layout& l) { l.smem_len = 6143; }},
+        {"panned to (0, 48)", [](gfx_panel_layout& l) { l.yoffset = 48; }},
+        {"the resolution 0 x 48", [](gfx_panel_layout& l) { l.xres = 0; }},
+        {"the resolution 64 x 40000", [](gfx_panel_layout& l) { l.yres = 40000; }},
+    };
+    for (const auto& c : cases) {
+        gfx_panel_layout l = good;
+        c.change(l);
+        EXPECT_NE(gfx_panel_refusal(l).find(c.says), std::string::npos)
+            << c.says << ": " << gfx_panel_refusal(l);
+        // Refused layouts begin nothing and write nothing.
+        fbtest::FrameStream device(16);
+        std::string why;
+        EXPECT_FALSE(gfx_panel_begin(device.file(), l, 8, 8, &why));
+        EXPECT_EQ(why, gfx_panel_refusal(l));
+        fbtest::BitmapPtr frame = fbtest::make_bitmap(8, 8);
+        gfx_update_frame(device.file(), frame.get());
+        EXPECT_EQ(device.bytes(), 8u * 8 * 4) << "the frame's own words, unconverted";
+    }
+    gfx_panel_layout l = good;
+    l.smem_len = 6144;
+    EXPECT_EQ(gfx_panel_refusal(l), "");
+    EXPECT_EQ(gfx_panel_frame_refusal(l, 64, 48), "");
+    EXPECT_EQ(gfx_panel_frame_refusal(l, 65, 48),
+              "frames of 65 x 48 do not fit the panel's 64 x 48");
+    EXPECT_NE(gfx_panel_frame_refusal(l, 64, 49), "");
+    EXPECT_NE(gfx_panel_frame_refusal(l, 0, 48), "");
+    fbtest::FrameStream device(16);
+    std::string why;
+    EXPECT_FALSE(gfx_panel_begin(device.file(), l, 64, 49, &why));
+    EXPECT_EQ(device.bytes(), 0u);
+}
+
+// A frame smaller than the panel, on padded lines: the first presentation writes every
+// visible line (black beside and below the frame), each later one only the frame's lines;
+// each is one positioning and one write, and the frame converted through the chosen kernels
+// equals the plain conversion.
+TEST(Panel, PresentsASmallerFrameInTheTopLeftCornerOnPaddedLines) {
+    gfx_panel_layout l = kLayouts[0].layout;  // RGB565, 64 x 48
+    l.line_length = 160;                      // 80 pixels' worth: 16 of padding
+    l.smem_len = 160 * 48;
+    const int32_t w = 50, h = 30;
+    fbtest::FrameStream device(16);
+    std::string why;
+    ASSERT_TRUE(gfx_panel_begin(device.file(), l, w, h, &why)) << why;
+    fbtest::BitmapPtr frame = fbtest::make_bitmap(w, h);
+    const gfx_panel_format f = gfx_panel_format_of(l);
+    for (int n = 0; n < 3; n++) {
+        for (int32_t i = 0; i < w * h; i++) {
+            frame->pBitmap[i] = static_cast<int32_t>(0x9E3779B9u * static_cast<uint32_t>(i + n));
+        }
+        const size_t before = device.bytes();
+        gfx_update_frame(device.file(), frame.get());
+        EXPECT_EQ(device.rewinds(), static_cast<size_t>(n + 1));
+        const size_t written = device.bytes() - before;
+        EXPECT_EQ(written, n == 0 ? 160u * 48 : 160u * h) << "frame " << n;
+        // The bytes as the plain kernel makes them, at the panel's stride.
+        std::vector<uint8_t> want(160 * 48, 0);
+        gfx_panel_convert(gfx_kernels_for(gfx_isa::none), f, frame.get(), want.data(), 160);
+        const std::vector<uint8_t>& got = device.last_write();
+        ASSERT_EQ(got.size(), written);
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), written), 0) << "frame " << n;
+    }
+    gfx_panel_end();
+    // Ended, the frames go out as their own words again.
+    const size_t before = device.bytes();
+    gfx_update_frame(device.file(), frame.get());
+    EXPECT_EQ(device.bytes() - before, static_cast<size_t>(w) * h * 4);
+}
+
+// The presenter converts only what is written to the stream it was begun for, and only
+// frames of the size it was begun for (which it never writes beyond the device's memory).
+TEST(Panel, OnlyItsOwnStreamAndFrameSize) {
+    const gfx_panel_layout l = kLayouts[0].layout;
+    fbtest::FrameStream device(16), other(16);
+    std::string why;
+    ASSERT_TRUE(gfx_panel_begin(device.file(), l, 64, 48, &why)) << why;
+    fbtest::BitmapPtr frame = fbtest::make_bitmap(64, 48);
+    gfx_update_frame(other.file(), frame.get());
+    EXPECT_EQ(other.bytes(), 64u * 48 * 4);
+    fbtest::BitmapPtr bigger = fbtest::make_bitmap(64, 96);
+    gfx_update_frame(device.file(), bigger.get());
+    EXPECT_EQ(device.bytes(), 0u);
+    gfx_update_frame(device.file(), frame.get());
+    EXPECT_EQ(device.bytes(), 64u * 48 * 2);
+    gfx_panel_end();
+}
