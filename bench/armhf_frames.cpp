@@ -3,8 +3,10 @@
 // is the cost of one frame without the start-up.
 //
 //   armhf_frames SCENE N [W H]   SCENE: memset fire balls burnout tunnel fade, or one step of
-//                                the fade: fade-clear fade-alpha fade-blend fade-scale;
-//                                the frame is W x H (default 1680 x 1050)
+//                                the fade: fade-clear fade-alpha fade-blend fade-scale, or
+//                                memcpy (of the frame) and rgb565 (the presenter's conversion
+//                                of the frame into RGB565); the frame is W x H (default
+//                                1680 x 1050)
 //
 // Run from a directory that holds Tiles_1.bmp and Welcome.bmp (the build's run/).
 #include <cstdio>
@@ -15,7 +17,9 @@
 #include "demo.h"
 #include "demo_fade.h"
 #include "fire_filter.h"
+#include "gfx_fast_variants.h"
 #include "gfx_lib.h"
+#include "gfx_panel.h"
 #include "scenes.h"
 
 int main(int argc, char** argv) {
@@ -60,10 +64,36 @@ int main(int argc, char** argv) {
         }
     }
     fbbench::Tunnel tunnel(frame);
+    // The presenter's conversion into an RGB565 panel of the frame's size, and a copy of the
+    // frame to hold it against.
+    gfx_panel_layout rgb565;
+    rgb565.xres = static_cast<uint32_t>(W);
+    rgb565.yres = static_cast<uint32_t>(H);
+    rgb565.bits_per_pixel = 16;
+    rgb565.line_length = static_cast<uint32_t>(W) * 2;
+    rgb565.red = {11, 5};
+    rgb565.green = {5, 6};
+    rgb565.blue = {0, 5};
+    const gfx_panel_format f565 = gfx_panel_format_of(rgb565);
+    const size_t frame_bytes = static_cast<size_t>(W) * static_cast<size_t>(H) * 4;
+    auto* image = static_cast<uint8_t*>(std::calloc(frame_bytes, 1));
+    if (image == nullptr) {
+        std::fputs("armhf_frames: no memory for the panel's image\n", stderr);
+        return 1;
+    }
+    const gfx_kernels* chosen = gfx_kernel_table().chosen;
+    const gfx_kernels* kernels = chosen != nullptr ? chosen : gfx_kernels_for(gfx_isa::none);
+    for (int32_t i = 0; i < W * H; i++) {
+        frame->pBitmap[i] = static_cast<int32_t>(0x9E3779B9u * static_cast<uint32_t>(i));
+    }
 
     for (int n = 0; n < frames; n++) {
         if (scene == "memset") {
             std::memset(frame->pBitmap, 0, static_cast<size_t>(W) * static_cast<size_t>(H) * 4);
+        } else if (scene == "memcpy") {
+            std::memcpy(image, frame->pBitmap, frame_bytes);
+        } else if (scene == "rgb565") {
+            gfx_panel_convert(kernels, f565, frame, image, rgb565.line_length);
         } else if (burning) {
             Fire_Effect_Math(fire, scene == "burnout" ? 0 : 1);
             Fire_Effect_Draw(frame, cut, colors);
@@ -91,6 +121,7 @@ int main(int argc, char** argv) {
             tunnel.age();
         }
     }
+    std::free(image);
     gfx_free_bitmap(tmp);
     gfx_free_bitmap(cut);
     gfx_free_bitmap(picture);

@@ -326,6 +326,11 @@ void gfx_panel_convert(const gfx_kernels* k, const gfx_panel_format& f, const bi
     const auto row = k->panel_row;
     const int32_t w = frame->width;
     const intptr_t stride = frame->buffer_width;
+    // Rows back to back on both sides are one run (a frame is at most 32767 x 32767).
+    if (stride == w && line_length == static_cast<size_t>(w) * static_cast<size_t>(f.bytes)) {
+        row(&f, frame->pBitmap, w * frame->height, image);
+        return;
+    }
     for (int32_t y = 0; y < frame->height; y++) {
         row(&f, frame->pBitmap + y * stride, w, image + static_cast<size_t>(y) * line_length);
     }

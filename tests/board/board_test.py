@@ -16,8 +16,13 @@ Debian's armmp kernel, a busybox initramfs that mounts the root disk):
   - FBDEMO_ARGS set in /etc/default/fbdemo: the show plays at the size it names; then, on
     the same boot, shows that fail under the unit (no Tiles_1.bmp, a Tiles_1.bmp too large
     for the unit's memory limit) fail with status 1 and the show's reason in the journal;
-  - no display at all: the unit fails after its bounded wait, with a plain message in the
-    journal, and tty1 still gets its login prompt.
+  - no display at all: after its bounded wait the unit skips the show with one line in the
+    journal and ends successfully, and tty1 still gets its login prompt;
+  - qemu's cirrus device, whose frame buffer is RGB565 (at 1024 x 768 and 800 x 600) or 24
+    bits per pixel: the launcher chooses the presenter by itself, and /dev/fb0, read back
+    inside the board onto a spare disk whenever it holds still, holds the frames before the
+    pauses and the last one converted by the documented rounding rule, byte for byte;
+  - fbdemo.enable=0 on the kernel's command line: the show is skipped with one journal line.
 
 The test never logs in before the show is over: it watches the display through the QEMU
 monitor's screendump and the serial console, then logs in on the serial console as root

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ struct Panel {
     uint32_t offset[3];  // red, green, blue
     uint32_t length[3];
 };
+
+void PrintTo(const Panel& p, std::ostream* os) {
+    *os << p.name;
+}
 
 class PanelShow : public testing::TestWithParam<Panel> {};
 

@@ -9,20 +9,55 @@
 
 namespace {
 
-// The rounding rule for eight channel values into `bits` (5 or 6) bits:
-// y = v * (2^bits - 1) + 127, then y / 255 as (y + (y >> 8) + 1) >> 8, which is exact for
-// every y below 65535.
-template <unsigned Bits>
-uint8x8_t narrow(uint8x8_t v) {
-    const uint16x8_t y = vmlal_u8(vdupq_n_u16(127), v, vdup_n_u8((1u << Bits) - 1u));
-    return vaddhn_u16(vsraq_n_u16(y, y, 8), vdupq_n_u16(1));
+// Eight pixels of 16 bits: `high` at bit 11 (5 bits), green at 5 (6), `low` at 0 (5). The rule
+// for 5 and 6 bits is one multiply-add each: (v * 249 + 1014) >> 11 and (v * 253 + 505) >> 10
+// give its value for every v (the tests try them all) in the top bits of a 16-bit lane, and
+// two shift-right-and-inserts pack the three. (A multiply, then an add that leaves its
+// operands alone: the constants need no copy for each round, as an accumulating multiply's
+// would.)
+uint16x8_t pack565(uint8x8_t high, uint8x8_t green, uint8x8_t low) {
+    const uint16x8_t h = vaddq_u16(vmull_u8(high, vdup_n_u8(249)), vdupq_n_u16(1014));
+    const uint16x8_t g = vaddq_u16(vmull_u8(green, vdup_n_u8(253)), vdupq_n_u16(505));
+    const uint16x8_t l = vaddq_u16(vmull_u8(low, vdup_n_u8(249)), vdupq_n_u16(1014));
+    return vsriq_n_u16(vsriq_n_u16(h, g, 5), l, 11);
 }
 
-// Eight pixels of 16 bits: `high` at bit 11 (5 bits), green at 5 (6), `low` at 0 (5).
-uint16x8_t pack565(uint8x8_t high, uint8x8_t green, uint8x8_t low) {
-    uint16x8_t o = vmovl_u8(narrow<5>(low));
-    o = vsliq_n_u16(o, vmovl_u8(narrow<6>(green)), 5);
-    return vsliq_n_u16(o, vmovl_u8(narrow<5>(high)), 11);
+// Eight words into eight 16-bit pixels, red at bit 11 (RedHigh) or at bit 0.
+template <bool RedHigh>
+uint16x8_t eight565(const uint8_t* in) {
+    const uint8x8x4_t p = vld4_u8(in);  // blue, green, red, alpha
+    return RedHigh ? pack565(p.val[2], p.val[1], p.val[0]) : pack565(p.val[0], p.val[1], p.val[2]);
+}
+
+// Whole rounds of thirty-two words, then of eight; the number of words done.
+template <bool RedHigh>
+int32_t rows565(const uint8_t* in, int32_t n, uint16_t* out) {
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32, in += 128, out += 32) {
+        vst1q_u16(out, eight565<RedHigh>(in));
+        vst1q_u16(out + 8, eight565<RedHigh>(in + 32));
+        vst1q_u16(out + 16, eight565<RedHigh>(in + 64));
+        vst1q_u16(out + 24, eight565<RedHigh>(in + 96));
+    }
+    for (; i + 8 <= n; i += 8, in += 32, out += 8) {
+        vst1q_u16(out, eight565<RedHigh>(in));
+    }
+    return i;
+}
+
+// The same into 24-bit pixels, whose bytes are blue, green, red (RedHigh) or red, green, blue.
+template <bool RedHigh>
+int32_t rows888(const uint8_t* in, int32_t n, uint8_t* out) {
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16, in += 64, out += 48) {
+        const uint8x16x4_t p = vld4q_u8(in);
+        uint8x16x3_t o;
+        o.val[0] = RedHigh ? p.val[0] : p.val[2];
+        o.val[1] = p.val[1];
+        o.val[2] = RedHigh ? p.val[2] : p.val[0];
+        vst3q_u8(out, o);
+    }
+    return i;
 }
 
 }  // namespace
@@ -31,28 +66,14 @@ void gfx_panel_row_NEON(const gfx_panel_format* f, const int32_t* src, int32_t n
     const auto* in = reinterpret_cast<const uint8_t*>(src);
     const gfx_panel_kind kind = f->kind;
     int32_t i = 0;
-    if (kind == gfx_panel_kind::rgb565 || kind == gfx_panel_kind::bgr565) {
-        const bool red_high = kind == gfx_panel_kind::rgb565;
-        auto* out = reinterpret_cast<uint16_t*>(dst);
-        for (; i + 16 <= n; i += 16, in += 64, out += 16) {
-            const uint8x16x4_t p = vld4q_u8(in);  // blue, green, red, alpha
-            const uint8x16_t high = red_high ? p.val[2] : p.val[0];
-            const uint8x16_t low = red_high ? p.val[0] : p.val[2];
-            vst1q_u16(out, pack565(vget_low_u8(high), vget_low_u8(p.val[1]), vget_low_u8(low)));
-            vst1q_u16(out + 8,
-                      pack565(vget_high_u8(high), vget_high_u8(p.val[1]), vget_high_u8(low)));
-        }
-    } else if (kind == gfx_panel_kind::rgb888 || kind == gfx_panel_kind::bgr888) {
-        const bool red_high = kind == gfx_panel_kind::rgb888;
-        uint8_t* out = dst;
-        for (; i + 16 <= n; i += 16, in += 64, out += 48) {
-            const uint8x16x4_t p = vld4q_u8(in);
-            uint8x16x3_t o;
-            o.val[0] = red_high ? p.val[0] : p.val[2];
-            o.val[1] = p.val[1];
-            o.val[2] = red_high ? p.val[2] : p.val[0];
-            vst3q_u8(out, o);
-        }
+    if (kind == gfx_panel_kind::rgb565) {
+        i = rows565<true>(in, n, reinterpret_cast<uint16_t*>(dst));
+    } else if (kind == gfx_panel_kind::bgr565) {
+        i = rows565<false>(in, n, reinterpret_cast<uint16_t*>(dst));
+    } else if (kind == gfx_panel_kind::rgb888) {
+        i = rows888<true>(in, n, dst);
+    } else if (kind == gfx_panel_kind::bgr888) {
+        i = rows888<false>(in, n, dst);
     } else if (kind == gfx_panel_kind::bytes8888) {
         // Each channel goes to the byte its offset names; the fourth byte takes the alpha
         // byte when the panel has 8 bits of transparency, else 0.
