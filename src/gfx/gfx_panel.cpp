@@ -15,7 +15,7 @@
 namespace {
 
 // The largest width or height the program draws (its sizes are 16-bit at heart).
-constexpr uint32_t kMaxSide = 0x7FFF;
+constexpr uint32_t MAX_SIDE = 0x7FFF;
 
 std::string num(uint64_t v) {
     return std::to_string(v);
@@ -45,7 +45,7 @@ struct number_field {
     uint32_t gfx_panel_layout::*field;
     bool required;
 };
-const number_field kNumbers[] = {
+const number_field NUMBER_FIELDS[] = {
     {"xres", &gfx_panel_layout::xres, true},
     {"yres", &gfx_panel_layout::yres, true},
     {"bits_per_pixel", &gfx_panel_layout::bits_per_pixel, true},
@@ -60,14 +60,14 @@ struct channel_field {
     gfx_panel_bits gfx_panel_layout::*field;
     bool required;
 };
-const channel_field kChannels[] = {
+const channel_field CHANNEL_FIELDS[] = {
     {"red", &gfx_panel_layout::red, true},
     {"green", &gfx_panel_layout::green, true},
     {"blue", &gfx_panel_layout::blue, true},
     {"transp", &gfx_panel_layout::transp, false},
 };
 // Names that fbdemo-fbmode --dump prints and the presenter has no use for.
-const char* const kPassedOver[] = {"id", "xres_virtual", "yres_virtual"};
+const char* const PASSED_OVER[] = {"id", "xres_virtual", "yres_virtual"};
 
 std::string channel_text(const char* name, const gfx_panel_bits& b) {
     return std::string(name) + " at bit " + num(b.offset) + " (" + num(b.length) +
@@ -92,8 +92,8 @@ presenter active;
 
 bool gfx_panel_layout_from_text(const char* text, gfx_panel_layout* layout, std::string* why) {
     gfx_panel_layout l;
-    bool given_number[std::size(kNumbers)] = {};
-    bool given_channel[std::size(kChannels)] = {};
+    bool given_number[std::size(NUMBER_FIELDS)] = {};
+    bool given_channel[std::size(CHANNEL_FIELDS)] = {};
     const std::string_view all = text != nullptr ? text : "";
     size_t pos = 0;
     while (pos < all.size()) {
@@ -116,18 +116,18 @@ bool gfx_panel_layout_from_text(const char* text, gfx_panel_layout* layout, std:
         const std::string_view name = word.substr(0, eq);
         const std::string_view value = word.substr(eq + 1);
         bool known = false;
-        for (size_t i = 0; i < std::size(kNumbers); i++) {
-            if (name == kNumbers[i].name) {
-                if (!parse_u32(value, &(l.*kNumbers[i].field))) {
+        for (size_t i = 0; i < std::size(NUMBER_FIELDS); i++) {
+            if (name == NUMBER_FIELDS[i].name) {
+                if (!parse_u32(value, &(l.*NUMBER_FIELDS[i].field))) {
                     *why = std::string(name) + " is not a number of 32 bits";
                     return false;
                 }
                 given_number[i] = known = true;
             }
         }
-        for (size_t i = 0; i < std::size(kChannels); i++) {
-            if (name == kChannels[i].name) {
-                gfx_panel_bits& b = l.*kChannels[i].field;
+        for (size_t i = 0; i < std::size(CHANNEL_FIELDS); i++) {
+            if (name == CHANNEL_FIELDS[i].name) {
+                gfx_panel_bits& b = l.*CHANNEL_FIELDS[i].field;
                 const size_t slash = value.find('/');
                 if (slash == std::string_view::npos ||
                     !parse_u32(value.substr(0, slash), &b.offset) ||
@@ -147,7 +147,7 @@ bool gfx_panel_layout_from_text(const char* text, gfx_panel_layout* layout, std:
             l.smem_len = v;
             known = true;
         }
-        for (const char* passed : kPassedOver) {
+        for (const char* passed : PASSED_OVER) {
             known = known || name == passed;
         }
         if (!known) {
@@ -156,15 +156,15 @@ bool gfx_panel_layout_from_text(const char* text, gfx_panel_layout* layout, std:
             return false;
         }
     }
-    for (size_t i = 0; i < std::size(kNumbers); i++) {
-        if (kNumbers[i].required && !given_number[i]) {
-            *why = std::string(kNumbers[i].name) + " is not given";
+    for (size_t i = 0; i < std::size(NUMBER_FIELDS); i++) {
+        if (NUMBER_FIELDS[i].required && !given_number[i]) {
+            *why = std::string(NUMBER_FIELDS[i].name) + " is not given";
             return false;
         }
     }
-    for (size_t i = 0; i < std::size(kChannels); i++) {
-        if (kChannels[i].required && !given_channel[i]) {
-            *why = std::string(kChannels[i].name) + " is not given";
+    for (size_t i = 0; i < std::size(CHANNEL_FIELDS); i++) {
+        if (CHANNEL_FIELDS[i].required && !given_channel[i]) {
+            *why = std::string(CHANNEL_FIELDS[i].name) + " is not given";
             return false;
         }
     }
@@ -235,7 +235,7 @@ std::string gfx_panel_refusal(const gfx_panel_layout& l) {
         }
         covered |= bits;
     }
-    if (l.xres == 0 || l.yres == 0 || l.xres > kMaxSide || l.yres > kMaxSide) {
+    if (l.xres == 0 || l.yres == 0 || l.xres > MAX_SIDE || l.yres > MAX_SIDE) {
         return "the resolution " + num(l.xres) + " x " + num(l.yres) +
                " is not one the program can draw";
     }

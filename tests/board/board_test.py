@@ -1061,7 +1061,8 @@ while [ "$n" -lt $((SLOTS - 1)) ]; do
         mv /run/readback-cur /run/readback-prev
         stored=0
     fi
-    sleep 0.2
+    # Often enough that a pause of 2 s gives two equal looks however the board is slowed.
+    sleep 0.05
 done
 """.replace("SLOTS", str(READBACK_SLOTS))
 

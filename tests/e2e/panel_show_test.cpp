@@ -21,10 +21,10 @@ namespace {
 
 using fbtest::DemoDir;
 
-constexpr int kW = 160, kH = 100;
+constexpr int W = 160, H = 100;
 // The black frame, the welcome picture's pause, a frame of the fire with balls, one of the
 // tunnel, the ending picture's pause and the last frame.
-const std::set<size_t> kKept = {0, 14, 400, 1200, 1466, 1474};
+const std::set<size_t> KEPT = {0, 14, 400, 1200, 1466, 1474};
 
 void stage(const DemoDir& d) {
     for (const char* name : {"Prologue.txt", "Welcome.bmp", "Ending.bmp", "Tiles_1.bmp"}) {
@@ -38,7 +38,7 @@ uint32_t rounded(uint32_t v, uint32_t length) {
 }
 
 std::string panel_text(int bpp, const char* channels, int line) {
-    return "xres=" + std::to_string(kW) + " yres=" + std::to_string(kH) +
+    return "xres=" + std::to_string(W) + " yres=" + std::to_string(H) +
            " bits_per_pixel=" + std::to_string(bpp) + " line_length=" + std::to_string(line) + " " +
            channels;
 }
@@ -71,18 +71,17 @@ TEST_P(PanelShow, EveryFrameIsTheShowsFrameConverted) {
     // The show's own 32-bit frames, the reference.
     DemoDir plain;
     stage(plain);
-    fbtest::FifoFrameReader plain_frames(plain.framebuffer(), size_t{kW} * kH * 4, kKept);
-    const auto plain_run =
-        fbtest::run_fbdemo(plain, {"-D", std::to_string(kW), std::to_string(kH)});
+    fbtest::FifoFrameReader plain_frames(plain.framebuffer(), size_t{W} * H * 4, KEPT);
+    const auto plain_run = fbtest::run_fbdemo(plain, {"-D", std::to_string(W), std::to_string(H)});
     const fbtest::FrameCollector& want = plain_frames.finish();
     ASSERT_EQ(plain_run.exit_code, 0);
 
     DemoDir d;
     stage(d);
-    const size_t frame_bytes = size_t{kW} * kH * p.bytes;
-    fbtest::FifoFrameReader reader(d.framebuffer(), frame_bytes, kKept);
-    const std::string text = panel_text(p.bytes * 8, p.channels, kW * p.bytes);
-    const auto r = fbtest::run_fbdemo(d, {"-D", std::to_string(kW), std::to_string(kH)},
+    const size_t frame_bytes = size_t{W} * H * p.bytes;
+    fbtest::FifoFrameReader reader(d.framebuffer(), frame_bytes, KEPT);
+    const std::string text = panel_text(p.bytes * 8, p.channels, W * p.bytes);
+    const auto r = fbtest::run_fbdemo(d, {"-D", std::to_string(W), std::to_string(H)},
                                       {{"FBDEMO_PANEL", text}});
     const fbtest::FrameCollector& got = reader.finish();
     EXPECT_EQ(r.exit_code, 0);
@@ -90,14 +89,14 @@ TEST_P(PanelShow, EveryFrameIsTheShowsFrameConverted) {
     gfx_panel_layout layout;
     std::string why;
     ASSERT_TRUE(gfx_panel_layout_from_text(text.c_str(), &layout, &why)) << why;
-    EXPECT_EQ(r.out, fbtest::resolution_line(kW, kH) +
+    EXPECT_EQ(r.out, fbtest::resolution_line(W, H) +
                          with_panel_line(
                              fbtest::startup_lines(fbtest::Prologue::Present),
                              "Panel: " + gfx_panel_describe(layout) + " [\033[32mPASS\033[0m]\n") +
                          fbtest::loading_lines(d.dir.path()));
     EXPECT_EQ(got.count(), want.count());
     EXPECT_EQ(got.partial_bytes(), 0u);
-    for (const size_t index : kKept) {
+    for (const size_t index : KEPT) {
         const std::vector<uint32_t>& frame = want.frame(index);
         const auto* bytes = reinterpret_cast<const uint8_t*>(got.frame(index).data());
         for (size_t i = 0; i < frame.size(); i++) {
@@ -128,12 +127,12 @@ TEST(PanelShow, RefusedLayoutsWriteNothing) {
         std::string says;
     } cases[] = {
         {"device", "its mode cannot be read: Inappropriate ioctl for device"},
-        {panel_text(8, "red=0/3 green=3/3 blue=6/2", kW), "the depth is 8 bits per pixel"},
-        {panel_text(16, "red=11/5 green=5/6 blue=0/5", kW * 2 - 1),
+        {panel_text(8, "red=0/3 green=3/3 blue=6/2", W), "the depth is 8 bits per pixel"},
+        {panel_text(16, "red=11/5 green=5/6 blue=0/5", W * 2 - 1),
          "a line of the display is 319 bytes long, shorter than a row of 160 pixels (320 bytes)"},
-        {panel_text(16, "red=11/5 green=5/6 blue=0/5 smem_len=31999", kW * 2),
+        {panel_text(16, "red=11/5 green=5/6 blue=0/5 smem_len=31999", W * 2),
          "more than the device's memory of 31999"},
-        {panel_text(16, "red=11/5 green=5/6 blue=12/5", kW * 2),
+        {panel_text(16, "red=11/5 green=5/6 blue=12/5", W * 2),
          "the blue channel, 5 bits at bit 12"},
         {"xres=100 yres=100 bits_per_pixel=16 line_length=200 red=11/5 green=5/6 blue=0/5",
          "frames of 160 x 100 do not fit the panel's 100 x 100"},
@@ -143,7 +142,7 @@ TEST(PanelShow, RefusedLayoutsWriteNothing) {
         DemoDir d;
         stage(d);
         fbtest::write_file(d.framebuffer(), "");
-        const auto r = fbtest::run_fbdemo(d, {"-D", std::to_string(kW), std::to_string(kH)},
+        const auto r = fbtest::run_fbdemo(d, {"-D", std::to_string(W), std::to_string(H)},
                                           {{"FBDEMO_PANEL", c.panel}});
         EXPECT_EQ(r.exit_code, 1) << c.panel;
         EXPECT_NE(r.out.find("[\033[32mPASS\033[0m]\nPanel: "), std::string::npos) << r.out;

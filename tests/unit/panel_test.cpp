@@ -58,7 +58,7 @@ struct Named {
 };
 
 // The layouts with vector kernels, and some that take the plain one.
-const Named kLayouts[] = {
+const Named LAYOUTS[] = {
     {"RGB565", layout(16, {11, 5}, {5, 6}, {0, 5}), gfx_panel_kind::rgb565},
     {"BGR565", layout(16, {0, 5}, {5, 6}, {11, 5}), gfx_panel_kind::bgr565},
     {"RGB888", layout(24, {16, 8}, {8, 8}, {0, 8}), gfx_panel_kind::rgb888},
@@ -77,23 +77,23 @@ const Named kLayouts[] = {
 // The rule, and every kernel set's conversion, for every one of the 2^24 colours (under
 // alpha bytes that run through all 256 values) in every layout above.
 TEST(Panel, EveryColourIsRoundedToTheNearestValueInEveryLayoutBySetEveryKernel) {
-    constexpr int32_t kRow = 4096;
-    std::vector<int32_t> words(kRow);
-    std::vector<uint8_t> want(kRow * 4), got(kRow * 4);
-    for (const Named& n : kLayouts) {
+    constexpr int32_t ROW = 4096;
+    std::vector<int32_t> words(ROW);
+    std::vector<uint8_t> want(ROW * 4), got(ROW * 4);
+    for (const Named& n : LAYOUTS) {
         SCOPED_TRACE(n.name);
         ASSERT_EQ(gfx_panel_refusal(n.layout), "");
         const gfx_panel_format f = gfx_panel_format_of(n.layout);
         ASSERT_EQ(f.kind, n.kind);
-        const size_t bytes = static_cast<size_t>(kRow) * f.bytes;
-        for (uint32_t first = 0; first < (1u << 24); first += kRow) {
-            for (int32_t i = 0; i < kRow; i++) {
-                const uint32_t colour = first + static_cast<uint32_t>(i);
-                words[i] = static_cast<int32_t>(colour | ((colour * 7 + (colour >> 12)) << 24));
+        const size_t bytes = static_cast<size_t>(ROW) * f.bytes;
+        for (uint32_t first = 0; first < (1u << 24); first += ROW) {
+            for (int32_t i = 0; i < ROW; i++) {
+                const uint32_t color = first + static_cast<uint32_t>(i);
+                words[i] = static_cast<int32_t>(color | ((color * 7 + (color >> 12)) << 24));
                 reference_pixel(f, static_cast<uint32_t>(words[i]), &want[i * f.bytes]);
             }
             for (const gfx_kernels* k : gfx_kernel_table().sets()) {
-                k->panel_row(&f, words.data(), kRow, got.data());
+                k->panel_row(&f, words.data(), ROW, got.data());
                 ASSERT_EQ(std::memcmp(got.data(), want.data(), bytes), 0)
                     << gfx_isa_name(k->isa) << ", colours from " << first;
             }
@@ -150,7 +150,7 @@ TEST(Panel, LayoutsReadFromText) {
 
 // What the presenter refuses, each with its one reason; frames larger than the visible area.
 TEST(Panel, RefusesLayoutsItCannotShow) {
-    const gfx_panel_layout good = kLayouts[0].layout;
+    const gfx_panel_layout good = LAYOUTS[0].layout;
     const struct {
         const char* says;
         void (*change)(gfx_panel_layout&);
@@ -217,8 +217,8 @@ TEST(Panel, RefusesLayoutsItCannotShow) {
 // each is one positioning and one write, and the frame converted through the chosen kernels
 // equals the plain conversion.
 TEST(Panel, PresentsASmallerFrameInTheTopLeftCornerOnPaddedLines) {
-    gfx_panel_layout l = kLayouts[0].layout;  // RGB565, 64 x 48
-    l.line_length = 160;                      // 80 pixels' worth: 16 of padding
+    gfx_panel_layout l = LAYOUTS[0].layout;  // RGB565, 64 x 48
+    l.line_length = 160;                     // 80 pixels' worth: 16 of padding
     l.smem_len = 160 * 48;
     const int32_t w = 50, h = 30;
     fbtest::FrameStream device(16);
@@ -252,7 +252,7 @@ TEST(Panel, PresentsASmallerFrameInTheTopLeftCornerOnPaddedLines) {
 // The presenter converts only what is written to the stream it was begun for, and only
 // frames of the size it was begun for (which it never writes beyond the device's memory).
 TEST(Panel, OnlyItsOwnStreamAndFrameSize) {
-    const gfx_panel_layout l = kLayouts[0].layout;
+    const gfx_panel_layout l = LAYOUTS[0].layout;
     fbtest::FrameStream device(16), other(16);
     std::string why;
     ASSERT_TRUE(gfx_panel_begin(device.file(), l, 64, 48, &why)) << why;
