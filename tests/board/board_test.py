@@ -1185,8 +1185,10 @@ def panel_chain(number, chain, work, kernel, initramfs, disk, refs, timeout, fai
         result = show_boot(name, where, kernel, initramfs, chain_disk, None, [], 0, timeout,
                            append=f"board.readback {append}".strip(),
                            spare_disks=[(readback, "readback")], **CIRRUS)
+        before = len(failures)
         check_panel(name, result, refs[size].get(), layout, readback, failures)
-        os.unlink(readback)
+        if len(failures) == before:
+            os.unlink(readback)  # kept when it does not hold what it should, to be looked at
 
 
 def package_depends(deb):
