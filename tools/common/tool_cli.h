@@ -30,11 +30,21 @@ inline bool tool_wants_help(const char* arg) {
     return a == "-h" || a == "--help";
 }
 
-// The usage on standard output and status 0, when the only argument asks for it.
+// "TOOL VERSION" on standard output and status 0.
+[[noreturn]] inline void tool_print_version() {
+    std::printf("%s %s\n", tool_name, FBDEMO_VERSION);
+    std::exit(0);
+}
+
+// The usage, or with --version the version, on standard output and status 0, when the only
+// argument asks for it.
 inline void tool_answer_help(int argc, char** argv, const char* usage) {
     if (argc == 2 && tool_wants_help(argv[1])) {
         std::fputs(usage, stdout);
         std::exit(0);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        tool_print_version();
     }
 }
 

@@ -111,6 +111,8 @@ Options parse_args(int argc, char** argv) {
         if (tool_wants_help(argv[i])) {
             std::fputs(USAGE, stdout);
             std::exit(0);
+        } else if (a == "--version") {
+            tool_print_version();
         } else if (a == "--scenes") {
             for (const watch::Scene& s : watch::SCENES) {
                 if (s.last < (1 << 30)) {

@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
         if (tool_wants_help(argv[i])) {
             std::fputs(USAGE, stdout);
             return 0;
+        } else if (a == "--version") {
+            tool_print_version();
         } else if (a == "--size" && i + 2 < argc) {
             width = parse_size(argv[i + 1]);
             height = parse_size(argv[i + 2]);
