@@ -261,8 +261,11 @@ check "a show ended by SIGSEGV" 139 " [-D] [1280] [800]" "ended by signal 11 (SI
 printf 'console=ttyAMA0 fbdemo.enable=0 quiet\n' >"$work/cmdline-off"
 check "fbdemo.enable=0" 0 - "the show is skipped: fbdemo.enable=0 is on the kernel's command line" "" \
     FBDEMO_CMDLINE="$work/cmdline-off" FRAMEBUFFER="$work/none" FBDEMO_WAIT=100000
-printf 'fbdemo.enable=1 xfbdemo.enable=0\n' >"$work/cmdline-on"
+printf 'fbdemo.enable=1 xfbdemo.enable=0 fbdemo.enable=[0]\n' >"$work/cmdline-on"
+# What the pattern would match, were it expanded where the launcher starts.
+touch "fbdemo.enable=0"
 check "fbdemo.enable=1" 0 " [-D] [1280] [800]" "" "" FBDEMO_CMDLINE="$work/cmdline-on"
+rm -f "fbdemo.enable=0"
 
 # Help and version: printed, status 0, no device waited for and no show.
 for arg in --help -h --version; do
