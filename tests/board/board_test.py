@@ -75,7 +75,8 @@ DUMP_GAP = 0.1
 IDLE = 60
 # The boots: name, panel (None: no display), the size the show plays at, and FBDEMO_ARGS
 # for /etc/default/fbdemo (None: left as it is). Each chain boots one board, one boot after
-# the other; the two chains run side by side, each on its own copy of the installed board.
+# the other; the chains (these and PANEL_CHAINS) run side by side, each on its own copy of the
+# installed board, as many at once as the machine has pairs of cores for.
 CHAINS = [
     [("panel-1280x800", (1280, 800), (1280, 800), None),
      ("panel-1680x1050", (1680, 1050), (1680, 1050), None)],
@@ -1282,17 +1283,22 @@ def main():
                 check_failure_cases(name, result["after"], failures)
 
     errors = []
+    # Each board runs two processors: as many boards at once as the machine has pairs of
+    # cores for (at least two), so that a small machine does not starve them all.
+    boards = threading.Semaphore(max(2, (os.cpu_count() or 2) // 2))
 
     def guarded(number, chain):
         try:
-            boot_chain(number, chain)
+            with boards:
+                boot_chain(number, chain)
         except Exception as e:
             errors.append(e)
 
     def guarded_panels(number, chain):
         try:
-            panel_chain(number, chain, work, kernel, initramfs, disk, refs, args.timeout,
-                        failures)
+            with boards:
+                panel_chain(number, chain, work, kernel, initramfs, disk, refs, args.timeout,
+                            failures)
         except Exception as e:
             errors.append(e)
 
