@@ -5,7 +5,8 @@
 #
 # `cmake --build --preset <preset> --target package` (CPack) turns the same install, with
 # prefix /usr, into the Debian package build/<preset>/fbdemo_<version>_<arch>.deb: amd64 from
-# `release`, armhf from `armhf`. Its dependencies are computed by dpkg-shlibdeps.
+# `release`, armhf from `armhf`, arm64 from `arm64`. Its dependencies are computed by
+# dpkg-shlibdeps.
 set(FBDEMO_SYSTEMD_UNIT_DIR /lib/systemd/system CACHE STRING "Where the systemd unit is installed")
 set(FBDEMO_SYSCONFDIR /etc CACHE STRING "Where the unit's settings (default/fbdemo) are installed")
 

@@ -18,13 +18,15 @@ if(FBDEMO_TESTS)
 endif()
 
 # On ARM, the NEON code is chosen at run time from what the kernel reports. The unit tests'
-# VectorChoice.* are told which set each run must choose. On 32-bit ARM the same binaries
+# VectorChoice.* are told which set each run must choose: NEON on the emulated processor, so
+# that an ARM build without its NEON kernels (a toolchain whose defaults were not found to
+# allow them) fails here, and the plain set with FBDEMO_NO_SIMD. On 32-bit ARM the same binaries
 # also run on a processor model without NEON (FBDEMO_EMULATOR_CPU_NO_SIMD, from the toolchain
 # file), where the plain code must run and the show must give the same golden records: the
 # whole unit binary in one run (the equivalence tests among them, holding the plain set
 # alone there) and the show's golden records, with every program the tests start on that
 # model too.
-if(FBDEMO_TESTS AND FBDEMO_HAS_NEON AND CMAKE_CROSSCOMPILING_EMULATOR)
+if(FBDEMO_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|aarch64)" AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME neon.VectorChoice COMMAND fbdemo_unit_tests --gtest_filter=VectorChoice.*)
   add_test(NAME novec.VectorChoice COMMAND fbdemo_unit_tests --gtest_filter=VectorChoice.*)
   set_tests_properties(neon.VectorChoice PROPERTIES LABELS unit

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The board build: cross-compiled for armhf, its unit and end-to-end tests under qemu-arm
-# (normal and with the vector code off), then the package booted on an emulated board (its
-# output in full: the boot times and what the board reported).
+# (normal and with the vector code off; the unit tests and the golden records again on a
+# processor without NEON, noneon.*), the check that only the NEON kernel files hold NEON code,
+# then the package booted on an emulated board (its output in full: the boot times and what
+# the board reported).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset armhf

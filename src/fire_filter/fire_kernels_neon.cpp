@@ -161,13 +161,14 @@ int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, in
     return step_quads(row, below, x, x_end, p0, old_left);
 }
 
-// The byte kernels are written in assembly for 32-bit ARM: g++ 12 keeps the de-interleaved
-// loads' unused planes alive and spills them to the stack, which costs more than the byte
-// lanes save. Elsewhere (a 64-bit NEON build) the word kernels serve.
-#if defined(__arm__)
+// The byte kernels' loops are written in assembly for 32-bit ARM: there g++ 12 keeps the
+// de-interleaved loads' unused planes alive and spills them to the stack, which costs more
+// than the byte lanes save. On arm64, with twice the vector registers, the same loops are
+// written with intrinsics.
 namespace {
 // The largest of 16 * rounds words (rounds > 0) taken as unsigned: above 255 also for every
 // negative word.
+#if defined(__arm__)
 uint32_t largest_word(const int32_t* p, int32_t rounds) {
     const int32_t* const words = p;
     uint32_t most = 0;
@@ -189,6 +190,17 @@ uint32_t largest_word(const int32_t* p, int32_t rounds) {
         : "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "cc");
     return most;
 }
+#else
+uint32_t largest_word(const int32_t* p, int32_t rounds) {
+    uint32x4_t most = vdupq_n_u32(0);
+    for (; rounds > 0; rounds--, p += 16) {
+        const auto* u = reinterpret_cast<const uint32_t*>(p);
+        most = vmaxq_u32(most, vmaxq_u32(vmaxq_u32(vld1q_u32(u), vld1q_u32(u + 4)),
+                                         vmaxq_u32(vld1q_u32(u + 8), vld1q_u32(u + 12))));
+    }
+    return vmaxvq_u32(most);
+}
+#endif
 
 // The smallest of 16 * rounds words (rounds > 0) taken as unsigned.
 uint32_t least_word(const int32_t* p, int32_t rounds) {
@@ -202,14 +214,12 @@ uint32_t least_word(const int32_t* p, int32_t rounds) {
     return vget_lane_u32(vpmin_u32(half, half), 0);
 }
 }  // namespace
-#endif
 
 // Sixteen words a round; a count that is not a multiple of 16 ends with the last sixteen.
 // The byte kernel reads the words themselves, so nothing is packed. A row of bytes is all
 // 255 when its least word is; that is looked for only where its second and middle words are
 // 255, which in a burning row they hardly ever both are.
 uint32_t fire_look_at_row_NEON(const int32_t* words, int32_t n, uint16_t* packed) {
-#if defined(__arm__)
     if (n < 16) {
         return fire_look_at_row_C(words, n, packed);
     }
@@ -224,12 +234,6 @@ uint32_t fire_look_at_row_NEON(const int32_t* words, int32_t n, uint16_t* packed
     const bool cold =
         least_word(words, n / 16) == 255 && (n % 16 == 0 || least_word(words + n - 16, 1) == 255);
     return cold ? FIRE_ROW_BYTES | FIRE_ROW_COLD : FIRE_ROW_BYTES;
-#else
-    (void)words;
-    (void)n;
-    (void)packed;
-    return 0;
-#endif
 }
 
 // Cells of rows whose old words are all 0 .. 255, eight a round in byte lanes. With
@@ -241,20 +245,12 @@ uint32_t fire_look_at_row_NEON(const int32_t* words, int32_t n, uint16_t* packed
 // of eight words are the first plane of a de-interleaving load; the windows shifted by one
 // and two cells are put together from neighbouring planes, the plane past the eight cells
 // loaded before they are stored over. The last cells take the word kernel.
-int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, const uint16_t* row16,
-                                 const uint16_t* below16, int32_t x_end, int32_t* old_left) {
-    (void)row16;
-    (void)below16;
+namespace {
+// The rounds of the byte kernel below, from column 2 on: r and b point at column 1 of the row
+// and of the row below, out at column 2 of the row. Returns the old word of the column left
+// of the first one not done (a byte).
 #if defined(__arm__)
-    if (x_end < 14) {
-        return fire_step_row_NEON(row, below, x_end, old_left);
-    }
-    // Rounds at x = 2, 10, ... while x + 12 <= x_end: the loads reach column x + 14.
-    const int32_t rounds = (x_end - 14) / 8 + 1;
-    const int32_t* r = row + 1;
-    const int32_t* b = below + 1;
-    int32_t* out = row + 2;
-    int32_t left = rounds;
+uint32_t byte_rounds(const int32_t* r, const int32_t* b, int32_t* out, int32_t rounds) {
     uint32_t old = 0;
     // d0, d1: the low bytes of row and below from column x - 1; d4, d16: from x + 7.
     asm volatile(
@@ -287,17 +283,56 @@ int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, const uint1
         "subs %[left], %[left], #1\n\t"
         "bne 1b\n\t"
         "vmov.u8 %[old], d0[0]"
-        : [r] "+r"(r), [b] "+r"(b), [out] "+r"(out), [left] "+r"(left), [old] "=r"(old)
+        : [r] "+r"(r), [b] "+r"(b), [out] "+r"(out), [left] "+r"(rounds), [old] "=r"(old)
         :
         : "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d16", "d17", "d18", "d19", "d20", "d21",
           "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30", "d31", "cc", "memory");
+    return old;
+}
+#else
+uint32_t byte_rounds(const int32_t* r, const int32_t* b, int32_t* out, int32_t rounds) {
+    const auto* rb = reinterpret_cast<const uint8_t*>(r);
+    const auto* bb = reinterpret_cast<const uint8_t*>(b);
+    // r0, b0: the low bytes of row and below from column x - 1; r1, b1: from x + 7.
+    uint8x8_t r0 = vld4_u8(rb).val[0];
+    uint8x8_t b0 = vld4_u8(bb).val[0];
+    const uint8x8_t ten = vdup_n_u8(10), seven = vdup_n_u8(7);
+    for (; rounds > 0; rounds--, out += 8) {
+        rb += 32;
+        bb += 32;
+        const uint8x8_t r1 = vld4_u8(rb).val[0];
+        const uint8x8_t b1 = vld4_u8(bb).val[0];
+        const uint8x8_t c3 = vext_u8(r0, r1, 2);
+        const uint8x8_t c5 = vext_u8(b0, b1, 1);
+        const uint8x8_t c6 = vext_u8(b0, b1, 2);
+        uint16x8_t a = vaddq_u16(vaddl_u8(r0, c3), vshlq_n_u16(vaddl_u8(b0, c6), 1));
+        a = vsraq_n_u16(vmlal_u8(a, c5, ten), vmull_u8(c5, seven), 6);
+        const uint16x8_t cells = vmovl_u8(vqshrn_n_u16(a, 4));  // min(255, A' / 16)
+        auto* o = reinterpret_cast<uint32_t*>(out);
+        vst1q_u32(o, vmovl_u16(vget_low_u16(cells)));
+        vst1q_u32(o + 4, vmovl_high_u16(cells));
+        r0 = r1;
+        b0 = b1;
+    }
+    return vget_lane_u8(r0, 0);
+}
+#endif
+}  // namespace
+
+int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, const uint16_t* row16,
+                                 const uint16_t* below16, int32_t x_end, int32_t* old_left) {
+    (void)row16;
+    (void)below16;
+    if (x_end < 14) {
+        return fire_step_row_NEON(row, below, x_end, old_left);
+    }
+    // Rounds at x = 2, 10, ... while x + 12 <= x_end: the loads reach column x + 14.
+    const int32_t rounds = (x_end - 14) / 8 + 1;
+    const uint32_t old = byte_rounds(row + 1, below + 1, row + 2, rounds);
     const int32_t x = 2 + 8 * rounds;
-    // The last quads in words, from the old word left of x (a byte, still in d0).
+    // The last quads in words, from the old word left of x.
     const int32x4_t p0 = vsetq_lane_s32(static_cast<int32_t>(old), vld1q_s32(row + x - 1), 0);
     return step_quads(row, below, x, x_end, p0, old_left);
-#else
-    return fire_step_row_NEON(row, below, x_end, old_left);
-#endif
 }
 
 // Sixteen display words a round, from two groups of the plan: each group takes the low bytes

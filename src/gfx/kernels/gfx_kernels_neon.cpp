@@ -194,18 +194,51 @@ bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src
     return gfx_stretch_words_keyed(src, dst, plan->lead + 8 * groups, plan->n, step) && whole;
 }
 namespace {
+// Four addresses of words, a lane each: 32-bit lanes on 32-bit ARM, two pairs of 64-bit ones
+// on arm64. add_offsets gives base + 4 * offset, lane by lane, at the pointer's width.
+#if defined(__aarch64__)
+using address_lanes = uint64x2_t;
+using address_quad = uint64x2x2_t;
+address_lanes broadcast_address(const int32_t* p) {
+    return vdupq_n_u64(reinterpret_cast<uintptr_t>(p));
+}
+address_quad add_offsets(address_lanes base, int32x4_t offset) {
+    return {{vaddq_u64(base, vreinterpretq_u64_s64(vshll_n_s32(vget_low_s32(offset), 2))),
+             vaddq_u64(base, vreinterpretq_u64_s64(vshll_high_n_s32(offset, 2)))}};
+}
+void store_addresses(uintptr_t* o, address_quad a) {
+    static_assert(sizeof(uintptr_t) == sizeof(uint64_t));
+    vst1q_u64(reinterpret_cast<uint64_t*>(o), a.val[0]);
+    vst1q_u64(reinterpret_cast<uint64_t*>(o + 2), a.val[1]);
+}
+#else
+using address_lanes = uint32x4_t;
+using address_quad = uint32x4_t;
+address_lanes broadcast_address(const int32_t* p) {
+    return vdupq_n_u32(reinterpret_cast<uintptr_t>(p));
+}
+address_quad add_offsets(address_lanes base, int32x4_t offset) {
+    return vmlaq_n_u32(base, vreinterpretq_u32_s32(offset), sizeof(int32_t));
+}
+void store_addresses(uintptr_t* o, address_quad a) {
+    static_assert(sizeof(uintptr_t) == sizeof(uint32_t));
+    vst1q_u32(reinterpret_cast<uint32_t*>(o), a);
+}
+#endif
+
 // Points of a figure scaled by s / 4096 about (cx, cy), four at a time, their addresses worked
-// out in the lanes (a pointer is 32 bits here). The quotient truncates toward zero: a negative
-// product gets 4095 added before the shift.
+// out in the lanes from each point's word offset x + y * w, which fits 31 bits (see
+// plot_points). The quotient truncates toward zero: a negative product gets 4095 added before
+// the shift.
 struct point_quads {
     int32x4_t vs, vx, vy, vw;
-    uint32x4_t base;
+    address_lanes base;
     point_quads(int32_t s, int32_t cx, int32_t cy, const int32_t* pixels, int32_t w)
         : vs(vdupq_n_s32(s)),
           vx(vdupq_n_s32(cx)),
           vy(vdupq_n_s32(cy)),
           vw(vdupq_n_s32(w)),
-          base(vdupq_n_u32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pixels)))) {}
+          base(broadcast_address(pixels)) {}
     static int32x4_t quotient(int32x4_t p) {
         const uint32x4_t sign = vreinterpretq_u32_s32(vshrq_n_s32(p, 31));
         return vshrq_n_s32(vreinterpretq_s32_u32(vsraq_n_u32(vreinterpretq_u32_s32(p), sign, 20)),
@@ -217,14 +250,14 @@ struct point_quads {
     int32x4_t y(const int32_t* py) const {
         return vaddq_s32(vy, quotient(vmulq_s32(vld1q_s32(py), vs)));
     }
-    uint32x4_t address(int32x4_t x, int32x4_t y) const {
-        return vmlaq_n_u32(base, vreinterpretq_u32_s32(vmlaq_s32(x, y, vw)), sizeof(int32_t));
+    address_quad address(int32x4_t x, int32x4_t y) const {
+        return add_offsets(base, vmlaq_s32(x, y, vw));
     }
 };
 
 // The four addresses stored from o on, and then the colour at each of them.
-void plot_quad(uint32_t* o, uint32x4_t address, int32_t color) {
-    vst1q_u32(o, address);
+void plot_quad(uintptr_t* o, address_quad address, int32_t color) {
+    store_addresses(o, address);
     *reinterpret_cast<int32_t*>(o[0]) = color;
     *reinterpret_cast<int32_t*>(o[1]) = color;
     *reinterpret_cast<int32_t*>(o[2]) = color;
@@ -240,9 +273,8 @@ int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, in
     const point_quads q(s, cx, cy, pixels, w);
     const uint32x4_t uw = vdupq_n_u32(static_cast<uint32_t>(w));
     const uint32x4_t uh = vdupq_n_u32(static_cast<uint32_t>(h));
-    auto* words = reinterpret_cast<uint32_t*>(at);
     int32_t count = 0;
-    uint32_t quad[4];
+    uintptr_t quad[4];
     for (int32_t j = 0; j < n; j += 4) {
         const int32x4_t x = q.x(px + j), y = q.y(py + j);
         const uint32x4_t in = vandq_u32(vcltq_u32(vreinterpretq_u32_s32(x), uw),
@@ -255,15 +287,15 @@ int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, in
             continue;
         }
         if (inside == 0xFFFFFFFFu) {
-            plot_quad(words + count, q.address(x, y), color);
+            plot_quad(at + count, q.address(x, y), color);
             count += 4;
             continue;
         }
-        vst1q_u32(quad, q.address(x, y));
+        store_addresses(quad, q.address(x, y));
         for (int32_t k = 0; k < 4; k++) {
             if (((inside >> (8 * k)) & 1) != 0) {
                 *reinterpret_cast<int32_t*>(quad[k]) = color;
-                words[count++] = quad[k];
+                at[count++] = quad[k];
             }
         }
     }
@@ -274,9 +306,8 @@ int32_t gfx_plot_points_inside_NEON(const int32_t* px, const int32_t* py, int32_
                                     int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
                                     int32_t color, uintptr_t* at) {
     const point_quads q(s, cx, cy, pixels, w);
-    auto* words = reinterpret_cast<uint32_t*>(at);
     for (int32_t j = 0; j < n; j += 4) {
-        plot_quad(words + j, q.address(q.x(px + j), q.y(py + j)), color);
+        plot_quad(at + j, q.address(q.x(px + j), q.y(py + j)), color);
     }
     return n;
 }
