@@ -1,27 +1,48 @@
 # The board package. `cmake --install <build>` (with --prefix, default /usr/local, and
 # DESTDIR) lays out the programs and the launcher under bin/, the pictures and prologue under
 # share/fbdemo/ (the show is run from there), the manual pages, the documentation, the systemd
-# unit under FBDEMO_SYSTEMD_UNIT_DIR and its settings under FBDEMO_SYSCONFDIR/default.
+# unit under lib/systemd/system/ and its settings under etc/default/, all inside the prefix.
+# For the prefix /usr alone the unit and the settings go where Debian has them,
+# /lib/systemd/system and /etc (as GNUInstallDirs puts etc/ for /usr); DESTDIR comes before
+# every path, so a staged install writes nothing outside its stage. FBDEMO_INSTALL_UNITDIR
+# and FBDEMO_INSTALL_SYSCONFDIR, when set, name those two places outright.
 #
 # `cmake --build --preset <preset> --target package` (CPack) turns the same install, with
-# prefix /usr, into the Debian package build/<preset>/fbdemo_<version>_<arch>.deb: amd64 from
-# `release`, armhf from `armhf`, arm64 from `arm64`. Its dependencies are computed by
-# dpkg-shlibdeps.
-set(FBDEMO_SYSTEMD_UNIT_DIR /lib/systemd/system CACHE STRING "Where the systemd unit is installed")
-set(FBDEMO_SYSCONFDIR /etc CACHE STRING "Where the unit's settings (default/fbdemo) are installed")
+# prefix /usr, into the Debian packages build/<preset>/<package>_<version>_<arch>.deb: fbdemo
+# (the show), libfbgfx1 and libfbgfx-dev (the graphics library, src/fbgfx/), each with its
+# -dbgsym package (.ddeb); amd64 from `release`, armhf from `armhf`, arm64 from `arm64`.
+# Dependencies are computed by dpkg-shlibdeps, and the time stamps are those of the
+# changelog's latest entry.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME fbdemo)
+set(FBDEMO_INSTALL_UNITDIR "" CACHE STRING "Where the systemd unit is installed (empty: see above)")
+set(FBDEMO_INSTALL_SYSCONFDIR "" CACHE STRING "Where default/fbdemo is installed (empty: see above)")
+# The two places for the install's prefix, as an install script sets them.
+set(FBDEMO_PLACES_CODE "
+  if(NOT \"${FBDEMO_INSTALL_UNITDIR}\" STREQUAL \"\")
+    set(FBDEMO_UNIT_DIR \"${FBDEMO_INSTALL_UNITDIR}\")
+  elseif(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(FBDEMO_UNIT_DIR /lib/systemd/system)
+  else()
+    set(FBDEMO_UNIT_DIR \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+  endif()
+  if(NOT \"${FBDEMO_INSTALL_SYSCONFDIR}\" STREQUAL \"\")
+    set(FBDEMO_SYSCONFDIR \"${FBDEMO_INSTALL_SYSCONFDIR}\")
+  elseif(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(FBDEMO_SYSCONFDIR /etc)
+  else()
+    set(FBDEMO_SYSCONFDIR \"\${CMAKE_INSTALL_PREFIX}/etc\")
+  endif()
+")
 
 set(FBDEMO_PROGRAMS fbdemo fbdemo-display-test fbdemo-fbmode)
 install(TARGETS ${FBDEMO_PROGRAMS} RUNTIME DESTINATION bin)
-# A stripped install (cmake --install --strip, and the package) also drops the sections that
-# only name the compiler, as Debian's own packages do. The programs are linked as Debian links
+# An install drops the sections that only name the compiler, as Debian's own packages do. The programs are linked as Debian links
 # its own: every dynamic link resolved at start, then read-only (full RELRO).
 foreach(program IN LISTS FBDEMO_PROGRAMS)
   target_link_options(${program} PRIVATE -Wl,-z,relro -Wl,-z,now)
   install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${program}\" COMMAND_ERROR_IS_FATAL ANY)
-    endif()
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${program}\" COMMAND_ERROR_IS_FATAL ANY)
   ")
 endforeach()
 install(FILES
@@ -35,20 +56,19 @@ install(FILES
 # staged with --prefix /opt/fbdemo runs from /opt/fbdemo on the board. Each install makes
 # them in a directory of its own, so that installs to two places may run at once.
 set(FBDEMO_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
-install(CODE "
+install(CODE "${FBDEMO_PLACES_CODE}
   set(FBDEMO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(FBDEMO_DATADIR \"\${CMAKE_INSTALL_PREFIX}/share/fbdemo\")
-  set(FBDEMO_SYSCONFDIR \"${FBDEMO_SYSCONFDIR}\")
   set(FBDEMO_VERSION \"${PROJECT_VERSION}\")
   string(MD5 made \"\$ENV{DESTDIR}:\${CMAKE_INSTALL_PREFIX}\")
   set(made \"${CMAKE_BINARY_DIR}/packaging/made-\${made}\")
   configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo.service.in\" \"\${made}/fbdemo.service\" @ONLY)
   configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo-launch.in\" \"\${made}/fbdemo-launch\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\" TYPE PROGRAM FILES \"\${made}/fbdemo-launch\")
-  file(INSTALL DESTINATION \"${FBDEMO_SYSTEMD_UNIT_DIR}\" TYPE FILE FILES \"\${made}/fbdemo.service\")
+  file(INSTALL DESTINATION \"\${FBDEMO_UNIT_DIR}\" TYPE FILE FILES \"\${made}/fbdemo.service\")
+  file(INSTALL DESTINATION \"\${FBDEMO_SYSCONFDIR}/default\" TYPE FILE
+    FILES \"${FBDEMO_PACKAGING_DIR}/fbdemo.default\" RENAME fbdemo)
 ")
-install(FILES ${FBDEMO_PACKAGING_DIR}/fbdemo.default DESTINATION ${FBDEMO_SYSCONFDIR}/default
-  RENAME fbdemo)
 
 # Documentation: the licence in Debian's machine-readable form and the changelog, compressed
 # as Debian does (gzip -9n: no name, no time stamp, so the bytes never change).
@@ -61,8 +81,16 @@ set(FBDEMO_DOC_BUILD_DIR ${CMAKE_BINARY_DIR}/packaging/doc)
 file(MAKE_DIRECTORY ${FBDEMO_DOC_BUILD_DIR} ${CMAKE_BINARY_DIR}/packaging/man)
 fbdemo_gzip(${FBDEMO_PACKAGING_DIR}/debian/changelog ${FBDEMO_DOC_BUILD_DIR}/changelog.gz)
 add_custom_target(fbdemo_docs ALL DEPENDS ${FBDEMO_DOC_BUILD_DIR}/changelog.gz)
-install(FILES ${FBDEMO_PACKAGING_DIR}/debian/copyright ${FBDEMO_DOC_BUILD_DIR}/changelog.gz
-  DESTINATION share/doc/fbdemo)
+foreach(package fbdemo libfbgfx1 libfbgfx-dev)
+  set(component fbdemo)
+  if(package STREQUAL "libfbgfx1")
+    set(component lib)
+  elseif(package STREQUAL "libfbgfx-dev")
+    set(component dev)
+  endif()
+  install(FILES ${FBDEMO_PACKAGING_DIR}/debian/copyright ${FBDEMO_DOC_BUILD_DIR}/changelog.gz
+    DESTINATION share/doc/${package} COMPONENT ${component})
+endforeach()
 install(FILES ${FBDEMO_PACKAGING_DIR}/debian/lintian-overrides DESTINATION share/lintian/overrides
   RENAME fbdemo)
 
@@ -81,17 +109,16 @@ foreach(page fbdemo fbdemo-display-test fbdemo-fbmode fbdemo-launch)
   fbdemo_gzip(${roff} ${roff}.gz)
   list(APPEND FBDEMO_MAN_PAGES ${roff}.gz)
 endforeach()
-add_custom_target(fbdemo_man_pages ALL DEPENDS ${FBDEMO_MAN_PAGES})
+# The library's page (section 3) maps its interface, for the -dev package.
+configure_file(${FBDEMO_PACKAGING_DIR}/man/fbgfx.3.in ${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3 @ONLY)
+fbdemo_gzip(${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3 ${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3.gz)
+add_custom_target(fbdemo_man_pages ALL DEPENDS ${FBDEMO_MAN_PAGES}
+  ${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3.gz)
 install(FILES ${FBDEMO_MAN_PAGES} DESTINATION share/man/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3.gz DESTINATION share/man/man3
+  COMPONENT dev)
 
-# The Debian package (only where dpkg's tools are at hand).
-find_program(FBDEMO_DPKG_ARCHITECTURE dpkg-architecture)
-if(FBDEMO_DPKG_ARCHITECTURE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
-    OUTPUT_VARIABLE FBDEMO_GNU_TYPE OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${FBDEMO_DPKG_ARCHITECTURE} -t ${FBDEMO_GNU_TYPE} -qDEB_HOST_ARCH
-    OUTPUT_VARIABLE FBDEMO_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
+# The Debian packages (only where dpkg's tools are at hand: cmake/buildflags.cmake).
 if(FBDEMO_DEB_ARCH)
   set(CPACK_GENERATOR DEB)
   set(CPACK_SOURCE_GENERATOR "")
@@ -100,16 +127,26 @@ if(FBDEMO_DEB_ARCH)
   set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
   set(CPACK_SET_DESTDIR ON)
   set(CPACK_INSTALL_PREFIX /usr)
-  set(CPACK_STRIP_FILES ON)
+  # One package per component; each program and library goes in unstripped, and CPack splits
+  # its debug information into the package's -dbgsym package, as dh_strip does.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL fbdemo lib dev)
+  set(CPACK_STRIP_FILES OFF)
+  set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_FBDEMO_PACKAGE_NAME fbdemo)
+  set(CPACK_DEBIAN_LIB_PACKAGE_NAME libfbgfx1)
+  set(CPACK_DEBIAN_DEV_PACKAGE_NAME libfbgfx-dev)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${FBDEMO_DEB_ARCH})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER
     "fbdemo developers <maintainers@users.noreply.c-seed-69bec079.example>")
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-running graphics show for the Linux frame buffer")
-  # The extended description, in lines of at most 80 characters.
-  string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  # Each package's description: its synopsis, then the extended description in lines of at
+  # most 80 characters. (No CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put that one
+  # synopsis before every package's own.)
+  string(JOIN "\n" CPACK_DEBIAN_FBDEMO_DESCRIPTION
+    "self-running graphics show for the Linux frame buffer"
     "fbdemo plays a fixed, software-rendered show (picture fades, a fire,"
     "bouncing balls, a tunnel of rings) straight into the Linux frame-buffer"
     "device, every pixel computed in integer fixed point. The package plays it"
@@ -119,8 +156,40 @@ if(FBDEMO_DEB_ARCH)
     "It also holds fbdemo-display-test, which tries out a display, and"
     "fbdemo-fbmode, which tells whether a frame buffer's mode can show the frames"
     "and how to fix it when it cannot.")
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  set(FBGFX_DESCRIPTION
+    "fbgfx draws into 32-bit pixel bitmaps in memory and presents them whole to the"
+    "Linux frame-buffer device: bitmaps and views, a BMP loader, copies with"
+    "scaling, colour and alpha keys and alpha blending, lines and span fills for"
+    "polygons, a tile-map scroll and a fire, in integer fixed point, with SSE2,"
+    "AVX2 or NEON code chosen at run time where the processor has it.")
+  string(JOIN "\n" CPACK_DEBIAN_LIB_DESCRIPTION
+    "software graphics for the Linux frame buffer - run-time library" ${FBGFX_DESCRIPTION}
+    "" "This package holds the shared library.")
+  string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
+    "software graphics for the Linux frame buffer - development files" ${FBGFX_DESCRIPTION}
+    "" "This package holds the headers, the static library, the pkg-config file, the"
+    "CMake package (find_package(fbgfx)) and the manual page fbgfx(3).")
+  set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libfbgfx1 (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_FBDEMO_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_LIB_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+  # The library's ABI as Debian tracks it: every public symbol, of version node FBGFX_1 of
+  # src/fbgfx/fbgfx.map, since the first version; ldconfig runs through its trigger.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/src/fbgfx/fbgfx.map FBGFX_SYMBOLS REGEX "^    [A-Za-z_0-9]+;$")
+  set(symbols "libfbgfx.so.1 libfbgfx1 #MINVER#\n FBGFX_1@FBGFX_1 1.0\n")
+  foreach(symbol IN LISTS FBGFX_SYMBOLS)
+    string(STRIP "${symbol}" symbol)
+    string(REPLACE ";" "" symbol "${symbol}")
+    string(APPEND symbols " ${symbol}@FBGFX_1 1.0\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/symbols "${symbols}")
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/shlibs "libfbgfx 1 libfbgfx1 (>= 1.0)\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/triggers "activate-noawait ldconfig\n")
+  set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/symbols
+    ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/shlibs ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/triggers)
+  set(CPACK_DEBIAN_FBDEMO_PACKAGE_CONTROL_EXTRA
     ${FBDEMO_PACKAGING_DIR}/debian/conffiles
     ${FBDEMO_PACKAGING_DIR}/debian/postinst
     ${FBDEMO_PACKAGING_DIR}/debian/prerm
@@ -130,7 +199,13 @@ if(FBDEMO_DEB_ARCH)
   # environment; for a cross build it also needs the target's own library packages, whose
   # symbols files say which versions the programs need (packaging/target-libraries.sh).
   set(FBDEMO_CPACK_CONFIG ${CMAKE_BINARY_DIR}/packaging/cpack-project-config.cmake)
-  set(FBDEMO_CPACK_CONFIG_TEXT "set(ENV{DEB_HOST_ARCH} \"${FBDEMO_DEB_ARCH}\")\n")
+  # The packages' time stamps are the changelog's latest entry's, so that two builds of one
+  # commit give the same bytes.
+  execute_process(COMMAND dpkg-parsechangelog -l ${FBDEMO_PACKAGING_DIR}/debian/changelog
+    -STimestamp OUTPUT_VARIABLE FBDEMO_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+  set(FBDEMO_CPACK_CONFIG_TEXT "set(ENV{DEB_HOST_ARCH} \"${FBDEMO_DEB_ARCH}\")
+set(ENV{SOURCE_DATE_EPOCH} ${FBDEMO_SOURCE_DATE_EPOCH})\n")
   if(CMAKE_CROSSCOMPILING)
     list(GET CMAKE_FIND_ROOT_PATH 0 FBDEMO_SYSROOT)
     set(FBDEMO_TARGET_LIBS ${CMAKE_BINARY_DIR}/packaging/target-libraries)
@@ -145,7 +220,15 @@ execute_process(COMMAND sh \"${FBDEMO_PACKAGING_DIR}/target-libraries.sh\" ${FBD
   OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS COMMAND_ERROR_IS_FATAL ANY)
 ")
   endif()
+  # The debug information is split with the target's own tools.
+  string(APPEND FBDEMO_CPACK_CONFIG_TEXT "set(CPACK_OBJCOPY_EXECUTABLE \"${CMAKE_OBJCOPY}\")
+set(CPACK_READELF_EXECUTABLE \"${CMAKE_READELF}\")\n")
   file(GENERATE OUTPUT ${FBDEMO_CPACK_CONFIG} CONTENT "${FBDEMO_CPACK_CONFIG_TEXT}")
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/finish-packages.cmake "
+execute_process(COMMAND sh \"${FBDEMO_PACKAGING_DIR}/finish-packages.sh\" \${CPACK_PACKAGE_FILES}
+  COMMAND_ERROR_IS_FATAL ANY)
+")
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/packaging/finish-packages.cmake)
   set(CPACK_PROJECT_CONFIG_FILE ${FBDEMO_CPACK_CONFIG})
   include(CPack)
   set(FBDEMO_DEB ${CMAKE_BINARY_DIR}/fbdemo_${PROJECT_VERSION}_${FBDEMO_DEB_ARCH}.deb)
@@ -173,7 +256,16 @@ if(FBDEMO_TESTS)
     add_test(NAME package.launcher
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/launcher_test.sh ${FBDEMO_DEB}
               ${CMAKE_BINARY_DIR}/package-launcher "${emulator}")
-    set_tests_properties(package.remove_and_purge package.unit_security package.launcher PROPERTIES
+    set(toolchain)
+    if(CMAKE_CROSSCOMPILING)
+      set(toolchain ${CMAKE_TOOLCHAIN_FILE})
+    endif()
+    add_test(NAME package.example_out_of_tree
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/example_out_of_tree.sh ${CMAKE_SOURCE_DIR}
+              ${CMAKE_BINARY_DIR}/package-example ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+              ${FBDEMO_DEB_ARCH} ${CMAKE_C_COMPILER} "${emulator}" "${toolchain}")
+    set_tests_properties(package.remove_and_purge package.unit_security package.launcher
+      package.example_out_of_tree PROPERTIES
       LABELS package TIMEOUT 120 FIXTURES_REQUIRED fbdemo_deb SKIP_RETURN_CODE 77)
   endif()
 endif()

@@ -1,5 +1,6 @@
 // Bitmaps and views, and the two operations that talk to Linux devices.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "gfx_fast_variants.h"

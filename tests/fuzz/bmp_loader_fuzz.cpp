@@ -1,24 +1,17 @@
-// Fuzzes the BMP loader: whatever the file says, it never reads or writes outside its
-// buffers, never leaks, and what it returns matches the file's header.
-//
-// The loader opens a path, so each input is written to a file in a private temporary
-// directory (in /dev/shm when there is one). Its diagnostic lines go to /dev/null.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Fuzzes the BMP parser through the quiet loader, which reads the input where it lies: whatever
+// the bytes say, it never reads or writes outside its buffers, never leaks, never prints, and
+// what it returns matches the header, or it refuses with a reason. The loader of files runs
+// the same parser.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "gfx_lib.h"
 
 namespace {
 
-std::string input_dir;
-std::string input_path;
 // Pictures the loader would accept with more pixels than this are skipped.
 constexpr int64_t MAX_PIXELS = int64_t{1} << 16;
 
@@ -30,28 +23,9 @@ int32_t field(const uint8_t* data, size_t at) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    dir += "/bmp-fuzz-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    input_dir = dir;
-    input_path = dir + "/input.bmp";
-    std::atexit([] {
-        unlink(input_path.c_str());
-        rmdir(input_dir.c_str());
-    });
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-        std::abort();
-    }
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A picture the loader accepts is allocated and read whole, even past the end of a small
-    // file; very large ones only make the runs slow, so they are left out.
+    // input; very large ones only make the runs slow, so they are left out.
     if (size >= 26) {
         const int64_t w = field(data, 18);
         const int64_t h = field(data, 22);
@@ -59,15 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;
         }
     }
-    FILE* f = std::fopen(input_path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
-        std::abort();
-    }
     // Both alpha modes: the first input byte picks the key.
     const int32_t key = size > 0 && (data[0] & 1) ? 0x00FFFFFF : COLORKEY_NOT_IN_USE;
-    bitmap* b = gfx_load_bitmap(input_path.c_str(), size > 1 ? data[1] : 0, key);
+    const char* reason = nullptr;
+    bitmap* b = gfx_read_bitmap(data, size, size > 1 ? data[1] : 0, key, &reason);
     if (b != nullptr) {
-        const bool as_told = size >= 54 && b->width == field(data, 18) &&
+        const bool as_told = size >= 54 && reason == nullptr && b->width == field(data, 18) &&
                              b->height == field(data, 22) && b->buffer_width == b->width &&
                              b->original == 1 && b->width > 0 && b->height > 0;
         if (!as_told) {
@@ -81,9 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         volatile uint32_t sink = sum;
         (void)sink;
+    } else if (reason == nullptr || reason[0] == '\0') {
+        std::fprintf(stderr, "a refusal without a reason\n");
+        std::abort();
     } else if (size >= 54 && field(data, 18) > 0 && field(data, 22) > 0 &&
                int64_t{field(data, 18)} * field(data, 22) <= MAX_PIXELS) {
-        std::fprintf(stderr, "a small picture with a whole header was refused\n");
+        std::fprintf(stderr, "a small picture with a whole header was refused: %s\n", reason);
         std::abort();
     }
     gfx_free_bitmap(b);

@@ -89,11 +89,80 @@ zcat "$work/root/usr/share/doc/fbdemo/changelog.gz" >"$work/changelog"
 [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
     fail "the changelog's latest version is not the package's"
 
+# The library's packages, beside the show's.
+dir=$(dirname "$deb")
+version=$(dpkg-deb -f "$deb" Version)
+lib=$dir/libfbgfx1_${version}_$arch.deb
+dev=$dir/libfbgfx-dev_${version}_$arch.deb
+packages=("$deb" "$lib" "$dev")
+for p in fbdemo libfbgfx1; do
+    packages+=("$dir/$p-dbgsym_${version}_$arch.ddeb")
+done
+for p in "${packages[@]}"; do
+    [ -f "$p" ] || fail "cpack did not make $(basename "$p")"
+done
+multiarch=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+dpkg-deb -x "$lib" "$work/lib"
+dpkg-deb -x "$dev" "$work/dev"
+(cd "$work/lib" && find . -mindepth 1 ! -type d | sed 's|^\./|/|' | sort) >"$work/lib-contents"
+(cd "$work/dev" && find . -mindepth 1 ! -type d | sed 's|^\./|/|' | sort) >"$work/dev-contents"
+sort >"$work/lib-expected" <<END
+/usr/lib/$multiarch/libfbgfx.so.1
+/usr/lib/$multiarch/libfbgfx.so.1.0.0
+/usr/share/doc/libfbgfx1/changelog.gz
+/usr/share/doc/libfbgfx1/copyright
+END
+sort >"$work/dev-expected" <<END
+/usr/include/fbgfx/fire_filter.h
+/usr/include/fbgfx/gfx_lib.h
+/usr/lib/$multiarch/cmake/fbgfx/fbgfx-config-version.cmake
+/usr/lib/$multiarch/cmake/fbgfx/fbgfx-config.cmake
+/usr/lib/$multiarch/libfbgfx.a
+/usr/lib/$multiarch/libfbgfx.so
+/usr/lib/$multiarch/pkgconfig/fbgfx.pc
+/usr/share/doc/libfbgfx-dev/changelog.gz
+/usr/share/doc/libfbgfx-dev/copyright
+/usr/share/man/man3/fbgfx.3.gz
+END
+diff -u "$work/lib-expected" "$work/lib-contents" || fail "libfbgfx1's files differ from the list above"
+diff -u "$work/dev-expected" "$work/dev-contents" || fail "libfbgfx-dev's files differ from the list above"
+[ "$(readlink "$work/dev/usr/lib/$multiarch/libfbgfx.so")" = libfbgfx.so.1 ] ||
+    fail "libfbgfx.so does not link to the soname"
+[ "$(dpkg-deb -f "$dev" Depends)" = "libfbgfx1 (= $version)" ] ||
+    fail "libfbgfx-dev does not depend on libfbgfx1 (= $version)"
+so=$work/lib/usr/lib/$multiarch/libfbgfx.so.1.0.0
+"$objdump" -p "$so" | grep -q 'SONAME *libfbgfx\.so\.1$' || fail "the library's soname is not libfbgfx.so.1"
+# Exactly the symbols of the symbols file are exported, each of version FBGFX_1, and nothing else.
+dpkg-deb -e "$lib" "$work/lib-control"
+awk 'NR > 1 && $1 != "FBGFX_1@FBGFX_1" { print $1 }' "$work/lib-control/symbols" | sort >"$work/symbols-declared"
+"$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $(NF-1) == "FBGFX_1" && $NF != "FBGFX_1" { print $NF "@FBGFX_1" }' |
+    sort >"$work/symbols-exported"
+diff -u "$work/symbols-declared" "$work/symbols-exported" || fail "the exported symbols differ from the symbols file"
+others=$("$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $2 == "g" && $(NF-1) != "FBGFX_1"')
+[ -z "$others" ] || fail "the library exports names outside FBGFX_1: $others"
+echo "libfbgfx.so.1 exports $(wc -l <"$work/symbols-exported") symbols, all in the symbols file"
+
+# Debian's hardening on every program and library of the packages: what dpkg-buildflags gives
+# (PIE, stack protector, fortified calls, full RELRO, immediate binding). Control-flow
+# protection is not among its flags on this release, so it is not asked for.
+for elf in "$work/root/usr/bin/fbdemo" "$work/root/usr/bin/fbdemo-display-test" \
+    "$work/root/usr/bin/fbdemo-fbmode" "$so"; do
+    if ! hardening-check --nocfprotection "$elf" >"$work/hardening.log" 2>&1; then
+        cat "$work/hardening.log"
+        fail "hardening-check: $(basename "$elf") lacks a hardening feature"
+    fi
+    sed 's/^/  /' "$work/hardening.log"
+done
+
+for p in "${packages[@]}"; do
+    echo "$(basename "$p"): $(stat -c %s "$p") bytes, installed $(dpkg-deb -f "$p" Installed-Size) KiB"
+done
+
 # lintian: no error and no warning; what it only mentions (I:) is shown.
-if ! lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
+if ! lintian --fail-on error,warning --display-info "${packages[@]}" >"$work/lintian.log" 2>&1; then
     grep -v 'running with root privileges' "$work/lintian.log" || true
     fail "lintian reports errors or warnings"
 fi
 grep -v 'running with root privileges' "$work/lintian.log" || true
 echo "lintian: no error, no warning"
-echo "PASS: $(basename "$deb")"
+echo "PASS: ${packages[*]##*/}"

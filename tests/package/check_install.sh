@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Stages the board package from a build tree under another prefix and checks what a board
-# gets: the programs and the launcher, the pictures and prologue beside each other, the
-# unit's settings, and a systemd unit that systemd accepts, all naming that prefix.
+# Stages the install of a build tree under another prefix and checks what a board gets: the
+# programs and the launcher, the pictures and prologue beside each other, the unit's settings,
+# and a systemd unit that systemd accepts, all naming that prefix; and that nothing at all is
+# written outside the prefix (the stage stands in for the machine's root, so a file that
+# would escape lands in the stage beside the prefix, where it shows). With the prefix /usr the
+# unit and its settings take Debian's places, still inside the stage.
 #   check_install.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1
@@ -18,6 +21,8 @@ fail() {
 
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 root=$stage$prefix
+outside=$(cd "$stage" && find . -mindepth 1 ! -type d | sed 's|^\.||' | grep -v "^$prefix/" || true)
+[ -z "$outside" ] || fail "the install wrote outside its prefix $prefix: $outside"
 
 for f in bin/fbdemo bin/fbdemo-display-test bin/fbdemo-fbmode bin/fbdemo-launch; do
     [ -x "$root/$f" ] || fail "$f is missing or not executable"
@@ -27,14 +32,14 @@ for f in Welcome.bmp Ending.bmp Tiles_1.bmp Prologue.txt; do
     cmp -s "$root/share/fbdemo/$f" "$(dirname "$0")/../../assets/$f" || fail "$f differs from assets/"
 done
 
-[ -f "$stage/etc/default/fbdemo" ] || fail "the settings /etc/default/fbdemo are missing"
-grep -qx 'FBDEMO_ARGS=' "$stage/etc/default/fbdemo" || fail "/etc/default/fbdemo does not set FBDEMO_ARGS empty"
+[ -f "$root/etc/default/fbdemo" ] || fail "the settings $prefix/etc/default/fbdemo are missing"
+grep -qx 'FBDEMO_ARGS=' "$root/etc/default/fbdemo" || fail "etc/default/fbdemo does not set FBDEMO_ARGS empty"
 launch=$root/bin/fbdemo-launch
 grep -qxF "bindir=\${FBDEMO_BINDIR:-$prefix/bin}" "$launch" || fail "the launcher does not name $prefix/bin"
 grep -qxF "datadir=\${FBDEMO_DATADIR:-$prefix/share/fbdemo}" "$launch" || fail "the launcher does not name $prefix/share/fbdemo"
 sh -n "$launch" || fail "the launcher is not a valid shell script"
 
-unit=$stage/lib/systemd/system/fbdemo.service
+unit=$root/lib/systemd/system/fbdemo.service
 [ -f "$unit" ] || fail "the systemd unit is missing"
 for line in \
     "Conflicts=getty@tty1.service" \
@@ -43,7 +48,7 @@ for line in \
     "RuntimeMaxSec=3h" \
     "MemoryMax=128M" \
     "TTYPath=/dev/tty1" \
-    "EnvironmentFile=-/etc/default/fbdemo" \
+    "EnvironmentFile=-$prefix/etc/default/fbdemo" \
     "WorkingDirectory=$prefix/share/fbdemo" \
     "ExecStart=$prefix/bin/fbdemo-launch"; do
     grep -qxF "$line" "$unit" || fail "the unit lacks the line: $line"
@@ -71,4 +76,16 @@ else
     echo "SKIP: systemd-analyze is not available (package systemd): the unit was not verified"
     exit 77
 fi
-echo "PASS: the staged package is complete"
+
+# The prefix /usr: everything under /usr but the unit and the settings, which take Debian's
+# places; the unit names them.
+usr=$work/usr-stage
+DESTDIR=$usr cmake --install "$build" --prefix /usr >"$work/install-usr.log"
+outside=$(cd "$usr" && find . -mindepth 1 ! -type d | sed 's|^\.||' |
+    grep -v -e '^/usr/' -e '^/lib/systemd/system/fbdemo\.service$' -e '^/etc/default/fbdemo$' || true)
+[ -z "$outside" ] || fail "the install to /usr wrote elsewhere: $outside"
+[ -f "$usr/lib/systemd/system/fbdemo.service" ] || fail "with /usr the unit is not in /lib/systemd/system"
+[ -f "$usr/etc/default/fbdemo" ] || fail "with /usr the settings are not in /etc/default"
+grep -qxF "EnvironmentFile=-/etc/default/fbdemo" "$usr/lib/systemd/system/fbdemo.service" ||
+    fail "with /usr the unit does not read /etc/default/fbdemo"
+echo "PASS: the staged install is complete and stays inside its prefix"

@@ -1,10 +1,13 @@
-// The BMP loader: pixel order and padding, both alpha modes, the diagnostic lines, files that
-// end early and the files it refuses.
+// The BMP loaders: pixel order and padding, both alpha modes, the diagnostic lines, files that
+// end early and the files they refuse. Every picture goes through both: the loader of files
+// and the quiet one over the same bytes in memory, which must give the same bitmap or the
+// same refusal, its reason the text of the line the other prints, and print nothing.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -56,12 +59,65 @@ struct loaded {
     ~loaded() { gfx_free_bitmap(b); }
 };
 
-// Loads `bytes` from a file of that content, capturing the loader's lines.
+// What the quiet loader made of `bytes`, held in a heap block of exactly their size (so that
+// a read past them is caught by the sanitizers). Its bitmap is copied and released at once,
+// so that the memory it was charged is free again for the loader of files.
+struct quiet_load {
+    bool loaded = false;
+    const char* reason = nullptr;
+    bitmap fields{};
+    std::vector<int32_t> pixels;
+    std::string out;
+};
+quiet_load read_quietly(const std::string& bytes, int32_t alpha, int32_t key) {
+    const std::vector<unsigned char> exact(bytes.begin(), bytes.end());
+    quiet_load q;
+    bitmap* b = nullptr;
+    q.out = fbtest::capture_stdout(
+        [&] { b = gfx_read_bitmap(exact.data(), exact.size(), alpha, key, &q.reason); });
+    if (b != nullptr) {
+        q.loaded = true;
+        q.fields = *b;
+        q.pixels.assign(b->pBitmap, b->pBitmap + static_cast<size_t>(b->width) * b->height);
+        gfx_free_bitmap(b);
+    }
+    return q;
+}
+
+// The same bitmap or the same refusal as the loader of files, its reason the text of the
+// line that the other printed last, and nothing printed.
+void expect_alike(const loaded& r, const quiet_load& q) {
+    EXPECT_EQ(q.out, "") << "the quiet loader printed";
+    if (r.b == nullptr) {
+        EXPECT_FALSE(q.loaded);
+        ASSERT_NE(q.reason, nullptr) << "a refusal without a reason";
+        const std::string line = std::string(q.reason) + "\n";
+        EXPECT_TRUE(r.out.size() >= line.size() &&
+                    r.out.compare(r.out.size() - line.size(), line.size(), line) == 0)
+            << "reason \"" << q.reason << "\" after:\n"
+            << r.out;
+        return;
+    }
+    ASSERT_TRUE(q.loaded) << "refused: " << (q.reason != nullptr ? q.reason : "(no reason)");
+    EXPECT_EQ(q.reason, nullptr);
+    EXPECT_EQ(q.fields.width, r.b->width);
+    EXPECT_EQ(q.fields.height, r.b->height);
+    EXPECT_EQ(q.fields.buffer_width, r.b->buffer_width);
+    EXPECT_EQ(q.fields.original, 1);
+    EXPECT_EQ(q.fields.color_key, r.b->color_key);
+    EXPECT_EQ(q.fields.color_key_in_use, r.b->color_key_in_use);
+    EXPECT_TRUE(std::equal(q.pixels.begin(), q.pixels.end(), r.b->pBitmap)) << "pixels differ";
+}
+
+// Loads `bytes` from a file of that content, capturing the loader's lines; the quiet loader
+// must agree.
 void load(loaded& r, const std::string& bytes, int32_t alpha, int32_t key) {
+    const quiet_load q = read_quietly(bytes, alpha, key);
     fbtest::TempDir dir;
     const std::string path = dir.file("picture.bmp");
     fbtest::write_file(path, bytes);
     r.out = fbtest::capture_stdout([&] { r.b = gfx_load_bitmap(path.c_str(), alpha, key); });
+    expect_alike(r, q);
 }
 
 constexpr uint32_t C_WHITE = 0xFFFFFF, C_RED = 0xFF0000, C_GREEN = 0x00FF00, C_BLUE = 0x0000FF;
@@ -325,6 +381,18 @@ TEST(BmpLoader, APixelBufferLargerThanTheGroupsRoomIsNotAllocated) {
         EXPECT_EQ(r.b == nullptr, room < 1920000) << room;
         EXPECT_EQ(r.out.find("buffer allocation failed\n") != std::string::npos, room < 1920000);
     }
+}
+
+TEST(BmpLoader, QuietLoaderTakesNoDataAsAnEmptyPictureAndTheReasonIsOptional) {
+    bitmap* b = reinterpret_cast<bitmap*>(1);
+    const char* reason = nullptr;
+    const std::string out = fbtest::capture_stdout([&] {
+        b = gfx_read_bitmap(nullptr, 54, 0xFF, COLORKEY, &reason);
+        EXPECT_EQ(gfx_read_bitmap(nullptr, 0, 0xFF, COLORKEY, nullptr), nullptr);
+    });
+    EXPECT_EQ(b, nullptr);
+    EXPECT_STREQ(reason, "bmp header incomplete");
+    EXPECT_EQ(out, "");
 }
 
 // A file that cannot be opened, and (regression: the open of a FIFO once waited for ever for
