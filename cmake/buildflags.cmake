@@ -30,7 +30,7 @@ if(FBDEMO_DEB_BUILDFLAGS AND FBDEMO_DPKG_BUILDFLAGS AND FBDEMO_DEB_ARCH AND NOT 
     set(FBDEMO_DEB_${kind} ${flags})
   endforeach()
   add_compile_options(${FBDEMO_DEB_CPPFLAGS} ${FBDEMO_DEB_CXXFLAGS}
-    -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
-    -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
   add_link_options(${FBDEMO_DEB_LDFLAGS})
 endif()

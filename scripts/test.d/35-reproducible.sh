@@ -18,7 +18,7 @@ for copy in one second-copy; do
     cmake --build "$work/$copy/build-$copy" --target fbgfx fbgfx_static fbdemo_docs \
         fbdemo_man_pages >>"$work/$copy.log"
     (cd "$work/$copy/build-$copy" && cpack --config CPackConfig.cmake -D 'CPACK_COMPONENTS_ALL=lib;dev') \
-        >>"$work/$copy.log"
+        >>"$work/$copy.log" 2>&1
 done
 status=0
 count=0
