@@ -8,3 +8,14 @@ if(FBDEMO_BENCH)
   target_link_libraries(fbdemo_bench PRIVATE fbdemo_lib benchmark::benchmark PkgConfig::PIXMAN)
   target_compile_definitions(fbdemo_bench PRIVATE FBDEMO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
+
+# The example's work through the shared library and through the static archive: one source,
+# two programs (scripts/bench compares them).
+if(FBDEMO_BENCH)
+  foreach(kind shared static)
+    add_executable(fbgfx_bench_${kind} ${PROJECT_SOURCE_DIR}/bench/fbgfx_link_bench.cpp)
+    target_compile_definitions(fbgfx_bench_${kind} PRIVATE FBDEMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endforeach()
+  target_link_libraries(fbgfx_bench_shared PRIVATE fbgfx benchmark::benchmark)
+  target_link_libraries(fbgfx_bench_static PRIVATE fbgfx_static benchmark::benchmark)
+endif()

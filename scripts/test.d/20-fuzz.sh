@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the BMP loader for a bounded time (FUZZ_SECONDS, default 60) under AddressSanitizer
+# Fuzzes the BMP parser (through the quiet loader) for a bounded time (FUZZ_SECONDS, default 60) under AddressSanitizer
 # and UndefinedBehaviorSanitizer, starting from our seed corpus. Any finding fails the run;
 # the input that caused it is kept under build/fuzz/findings/.
 set -euo pipefail
