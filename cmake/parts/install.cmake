@@ -225,7 +225,7 @@ execute_process(COMMAND sh \"${FBDEMO_PACKAGING_DIR}/target-libraries.sh\" ${FBD
 set(CPACK_READELF_EXECUTABLE \"${CMAKE_READELF}\")\n")
   file(GENERATE OUTPUT ${FBDEMO_CPACK_CONFIG} CONTENT "${FBDEMO_CPACK_CONFIG_TEXT}")
   file(WRITE ${CMAKE_BINARY_DIR}/packaging/finish-packages.cmake "
-execute_process(COMMAND sh \"${FBDEMO_PACKAGING_DIR}/finish-packages.sh\" \${CPACK_PACKAGE_FILES}
+execute_process(COMMAND env \"STRIP=${CMAKE_STRIP}\" sh \"${FBDEMO_PACKAGING_DIR}/finish-packages.sh\" \${CPACK_PACKAGE_FILES}
   COMMAND_ERROR_IS_FATAL ANY)
 ")
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/packaging/finish-packages.cmake)
