@@ -1,8 +1,8 @@
 # The program's own pictures and prologue. They are made by tools/pictures/make_pictures and kept
 # under assets/, so no build depends on running the generator. The build copies them into
 # run/, the directory the program is run from.
-file(GLOB FBDEMO_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-set(FBDEMO_RUN_DIR ${CMAKE_BINARY_DIR}/run)
+file(GLOB FBDEMO_ASSETS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+set(FBDEMO_RUN_DIR ${PROJECT_BINARY_DIR}/run)
 set(FBDEMO_RUN_ASSETS)
 foreach(asset IN LISTS FBDEMO_ASSETS)
   get_filename_component(name ${asset} NAME)

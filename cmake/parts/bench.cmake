@@ -4,9 +4,9 @@ if(FBDEMO_BENCH)
   find_package(benchmark REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
-  add_executable(fbdemo_bench ${CMAKE_SOURCE_DIR}/bench/fbdemo_bench.cpp)
+  add_executable(fbdemo_bench ${PROJECT_SOURCE_DIR}/bench/fbdemo_bench.cpp)
   target_link_libraries(fbdemo_bench PRIVATE fbdemo_lib benchmark::benchmark PkgConfig::PIXMAN)
-  target_compile_definitions(fbdemo_bench PRIVATE FBDEMO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(fbdemo_bench PRIVATE FBDEMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
 
 # The example's work through the shared library and through the static archive: one source,

@@ -10,9 +10,9 @@ if(FBDEMO_TESTS AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^ar
   if(FBDEMO_QEMU_SYSTEM_ARM AND FBDEMO_MMDEBSTRAP AND FBDEMO_PYTHON3)
     string(REPLACE ";" "|" FBDEMO_BOARD_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
     add_test(NAME board.owner_boots
-      COMMAND ${FBDEMO_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/board/board_test.py
-              --build ${CMAKE_BINARY_DIR} --source ${CMAKE_SOURCE_DIR}
-              --work ${CMAKE_BINARY_DIR}/board --emulator "${FBDEMO_BOARD_EMULATOR}")
+      COMMAND ${FBDEMO_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/board/board_test.py
+              --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
+              --work ${PROJECT_BINARY_DIR}/board --emulator "${FBDEMO_BOARD_EMULATOR}")
     # The first run makes the root file system on the board (minutes, then cached under
     # board/cache); every run boots eight times, up to four boards side by side.
     set_tests_properties(board.owner_boots PROPERTIES LABELS board TIMEOUT 2400

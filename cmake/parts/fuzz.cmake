@@ -7,7 +7,7 @@ if(FBDEMO_FUZZ)
   # Coverage feedback from the library the fuzzers drive.
   target_compile_options(fbdemo_gfx PRIVATE -fsanitize=fuzzer-no-link)
 
-  add_executable(bmp_loader_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/bmp_loader_fuzz.cpp)
+  add_executable(bmp_loader_fuzz ${PROJECT_SOURCE_DIR}/tests/fuzz/bmp_loader_fuzz.cpp)
   target_compile_options(bmp_loader_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(bmp_loader_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_libraries(bmp_loader_fuzz PRIVATE fbdemo_gfx)

@@ -46,22 +46,22 @@ foreach(program IN LISTS FBDEMO_PROGRAMS)
   ")
 endforeach()
 install(FILES
-  ${CMAKE_SOURCE_DIR}/assets/Welcome.bmp
-  ${CMAKE_SOURCE_DIR}/assets/Ending.bmp
-  ${CMAKE_SOURCE_DIR}/assets/Tiles_1.bmp
-  ${CMAKE_SOURCE_DIR}/assets/Prologue.txt
+  ${PROJECT_SOURCE_DIR}/assets/Welcome.bmp
+  ${PROJECT_SOURCE_DIR}/assets/Ending.bmp
+  ${PROJECT_SOURCE_DIR}/assets/Tiles_1.bmp
+  ${PROJECT_SOURCE_DIR}/assets/Prologue.txt
   DESTINATION share/fbdemo)
 
 # The unit and the launcher name the programs by the prefix given at install time, so a tree
 # staged with --prefix /opt/fbdemo runs from /opt/fbdemo on the board. Each install makes
 # them in a directory of its own, so that installs to two places may run at once.
-set(FBDEMO_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(FBDEMO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 install(CODE "${FBDEMO_PLACES_CODE}
   set(FBDEMO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(FBDEMO_DATADIR \"\${CMAKE_INSTALL_PREFIX}/share/fbdemo\")
   set(FBDEMO_VERSION \"${PROJECT_VERSION}\")
   string(MD5 made \"\$ENV{DESTDIR}:\${CMAKE_INSTALL_PREFIX}\")
-  set(made \"${CMAKE_BINARY_DIR}/packaging/made-\${made}\")
+  set(made \"${PROJECT_BINARY_DIR}/packaging/made-\${made}\")
   configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo.service.in\" \"\${made}/fbdemo.service\" @ONLY)
   configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo-launch.in\" \"\${made}/fbdemo-launch\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\" TYPE PROGRAM FILES \"\${made}/fbdemo-launch\")
@@ -77,8 +77,8 @@ function(fbdemo_gzip input output)
     COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${input} ${output}
     DEPENDS ${input} COMMENT "Compressing ${input}" VERBATIM)
 endfunction()
-set(FBDEMO_DOC_BUILD_DIR ${CMAKE_BINARY_DIR}/packaging/doc)
-file(MAKE_DIRECTORY ${FBDEMO_DOC_BUILD_DIR} ${CMAKE_BINARY_DIR}/packaging/man)
+set(FBDEMO_DOC_BUILD_DIR ${PROJECT_BINARY_DIR}/packaging/doc)
+file(MAKE_DIRECTORY ${FBDEMO_DOC_BUILD_DIR} ${PROJECT_BINARY_DIR}/packaging/man)
 fbdemo_gzip(${FBDEMO_PACKAGING_DIR}/debian/changelog ${FBDEMO_DOC_BUILD_DIR}/changelog.gz)
 add_custom_target(fbdemo_docs ALL DEPENDS ${FBDEMO_DOC_BUILD_DIR}/changelog.gz)
 foreach(package fbdemo libfbgfx1 libfbgfx-dev)
@@ -104,18 +104,18 @@ set(FBDEMO_VERSION ${PROJECT_VERSION})
 set(FBDEMO_MAN_PAGES)
 foreach(page fbdemo fbdemo-display-test fbdemo-fbmode fbdemo-launch)
   set(source ${FBDEMO_PACKAGING_DIR}/man/${page}.1.in)
-  set(roff ${CMAKE_BINARY_DIR}/packaging/man/${page}.1)
+  set(roff ${PROJECT_BINARY_DIR}/packaging/man/${page}.1)
   configure_file(${source} ${roff} @ONLY)
   fbdemo_gzip(${roff} ${roff}.gz)
   list(APPEND FBDEMO_MAN_PAGES ${roff}.gz)
 endforeach()
 # The library's page (section 3) maps its interface, for the -dev package.
-configure_file(${FBDEMO_PACKAGING_DIR}/man/fbgfx.3.in ${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3 @ONLY)
-fbdemo_gzip(${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3 ${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3.gz)
+configure_file(${FBDEMO_PACKAGING_DIR}/man/fbgfx.3.in ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3 @ONLY)
+fbdemo_gzip(${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3 ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz)
 add_custom_target(fbdemo_man_pages ALL DEPENDS ${FBDEMO_MAN_PAGES}
-  ${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3.gz)
+  ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz)
 install(FILES ${FBDEMO_MAN_PAGES} DESTINATION share/man/man1)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/man/fbgfx.3.gz DESTINATION share/man/man3
+install(FILES ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz DESTINATION share/man/man3
   COMPONENT dev)
 
 # The Debian packages (only where dpkg's tools are at hand: cmake/buildflags.cmake).
@@ -124,7 +124,7 @@ if(FBDEMO_DEB_ARCH)
   set(CPACK_SOURCE_GENERATOR "")
   set(CPACK_PACKAGE_NAME fbdemo)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-  set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+  set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
   set(CPACK_SET_DESTDIR ON)
   set(CPACK_INSTALL_PREFIX /usr)
   # One package per component; each program and library goes in unstripped, and CPack splits
@@ -184,11 +184,11 @@ if(FBDEMO_DEB_ARCH)
     string(REPLACE ";" "" symbol "${symbol}")
     string(APPEND symbols " ${symbol}@FBGFX_1 1.0\n")
   endforeach()
-  file(WRITE ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/symbols "${symbols}")
-  file(WRITE ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/shlibs "libfbgfx 1 libfbgfx1 (>= 1.0)\n")
-  file(WRITE ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/triggers "activate-noawait ldconfig\n")
-  set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/symbols
-    ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/shlibs ${CMAKE_BINARY_DIR}/packaging/libfbgfx1/triggers)
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/symbols "${symbols}")
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/shlibs "libfbgfx 1 libfbgfx1 (>= 1.0)\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/triggers "activate-noawait ldconfig\n")
+  set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/symbols
+    ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/shlibs ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/triggers)
   set(CPACK_DEBIAN_FBDEMO_PACKAGE_CONTROL_EXTRA
     ${FBDEMO_PACKAGING_DIR}/debian/conffiles
     ${FBDEMO_PACKAGING_DIR}/debian/postinst
@@ -198,7 +198,7 @@ if(FBDEMO_DEB_ARCH)
   # Read by cpack as it packages. dpkg-shlibdeps takes the package's architecture from the
   # environment; for a cross build it also needs the target's own library packages, whose
   # symbols files say which versions the programs need (packaging/target-libraries.sh).
-  set(FBDEMO_CPACK_CONFIG ${CMAKE_BINARY_DIR}/packaging/cpack-project-config.cmake)
+  set(FBDEMO_CPACK_CONFIG ${PROJECT_BINARY_DIR}/packaging/cpack-project-config.cmake)
   # The packages' time stamps are the changelog's latest entry's, so that two builds of one
   # commit give the same bytes.
   execute_process(COMMAND dpkg-parsechangelog -l ${FBDEMO_PACKAGING_DIR}/debian/changelog
@@ -208,7 +208,7 @@ if(FBDEMO_DEB_ARCH)
 set(ENV{SOURCE_DATE_EPOCH} ${FBDEMO_SOURCE_DATE_EPOCH})\n")
   if(CMAKE_CROSSCOMPILING)
     list(GET CMAKE_FIND_ROOT_PATH 0 FBDEMO_SYSROOT)
-    set(FBDEMO_TARGET_LIBS ${CMAKE_BINARY_DIR}/packaging/target-libraries)
+    set(FBDEMO_TARGET_LIBS ${PROJECT_BINARY_DIR}/packaging/target-libraries)
     set(programs)
     foreach(program IN LISTS FBDEMO_PROGRAMS)
       string(APPEND programs " \"$<TARGET_FILE:${program}>\"")
@@ -224,48 +224,50 @@ execute_process(COMMAND sh \"${FBDEMO_PACKAGING_DIR}/target-libraries.sh\" ${FBD
   string(APPEND FBDEMO_CPACK_CONFIG_TEXT "set(CPACK_OBJCOPY_EXECUTABLE \"${CMAKE_OBJCOPY}\")
 set(CPACK_READELF_EXECUTABLE \"${CMAKE_READELF}\")\n")
   file(GENERATE OUTPUT ${FBDEMO_CPACK_CONFIG} CONTENT "${FBDEMO_CPACK_CONFIG_TEXT}")
-  file(WRITE ${CMAKE_BINARY_DIR}/packaging/finish-packages.cmake "
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/finish-packages.cmake "
 execute_process(COMMAND env \"STRIP=${CMAKE_STRIP}\" sh \"${FBDEMO_PACKAGING_DIR}/finish-packages.sh\" \${CPACK_PACKAGE_FILES}
   COMMAND_ERROR_IS_FATAL ANY)
 ")
-  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/packaging/finish-packages.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/packaging/finish-packages.cmake)
   set(CPACK_PROJECT_CONFIG_FILE ${FBDEMO_CPACK_CONFIG})
   include(CPack)
-  set(FBDEMO_DEB ${CMAKE_BINARY_DIR}/fbdemo_${PROJECT_VERSION}_${FBDEMO_DEB_ARCH}.deb)
+  set(FBDEMO_DEB ${PROJECT_BINARY_DIR}/fbdemo_${PROJECT_VERSION}_${FBDEMO_DEB_ARCH}.deb)
 endif()
 
 if(FBDEMO_TESTS)
   add_test(NAME package.staged_install
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_install.sh
-            ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/package-check)
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check_install.sh
+            ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/package-check)
   set_tests_properties(package.staged_install PROPERTIES LABELS package TIMEOUT 120
     SKIP_RETURN_CODE 77)
   # The package itself, from the optimised builds that a board gets (release, armhf).
   if(FBDEMO_DEB AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT FBDEMO_SANITIZE)
     add_test(NAME package.deb_and_lintian
-      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_deb.sh ${CMAKE_BINARY_DIR}
-              ${CMAKE_BINARY_DIR}/package-deb ${FBDEMO_DEB} ${FBDEMO_DEB_ARCH} ${FBDEMO_TARGET_LIBS})
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check_deb.sh ${PROJECT_BINARY_DIR}
+              ${PROJECT_BINARY_DIR}/package-deb ${FBDEMO_DEB} ${FBDEMO_DEB_ARCH} ${FBDEMO_TARGET_LIBS})
     set_tests_properties(package.deb_and_lintian PROPERTIES LABELS package TIMEOUT 300
       FIXTURES_SETUP fbdemo_deb)
     add_test(NAME package.remove_and_purge
-      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/remove_purge.sh ${FBDEMO_DEB}
-              ${CMAKE_BINARY_DIR}/package-remove)
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/remove_purge.sh ${FBDEMO_DEB}
+              ${PROJECT_BINARY_DIR}/package-remove)
     add_test(NAME package.unit_security
-      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/unit_security.sh ${FBDEMO_DEB} 2.0)
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/unit_security.sh ${FBDEMO_DEB} 2.0)
     string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
     add_test(NAME package.launcher
-      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/launcher_test.sh ${FBDEMO_DEB}
-              ${CMAKE_BINARY_DIR}/package-launcher "${emulator}")
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/launcher_test.sh ${FBDEMO_DEB}
+              ${PROJECT_BINARY_DIR}/package-launcher "${emulator}")
     set(toolchain)
     if(CMAKE_CROSSCOMPILING)
       set(toolchain ${CMAKE_TOOLCHAIN_FILE})
     endif()
     add_test(NAME package.example_out_of_tree
-      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/example_out_of_tree.sh ${CMAKE_SOURCE_DIR}
-              ${CMAKE_BINARY_DIR}/package-example ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/example_out_of_tree.sh ${PROJECT_SOURCE_DIR}
+              ${PROJECT_BINARY_DIR}/package-example ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
               ${FBDEMO_DEB_ARCH} ${CMAKE_C_COMPILER} "${emulator}" "${toolchain}")
     set_tests_properties(package.remove_and_purge package.unit_security package.launcher
       package.example_out_of_tree PROPERTIES
       LABELS package TIMEOUT 120 FIXTURES_REQUIRED fbdemo_deb SKIP_RETURN_CODE 77)
+    # The example is built five ways, two of them with the library's own sources.
+    set_tests_properties(package.example_out_of_tree PROPERTIES TIMEOUT 600)
   endif()
 endif()

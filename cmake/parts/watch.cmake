@@ -5,12 +5,12 @@ option(FBDEMO_WATCH_TESTS "Register the recording and viewer tests (need ffmpeg,
 
 # The sink and the viewer themselves are built in tools/sink and tools/view.
 if(FBDEMO_TESTS AND FBDEMO_WATCH_TESTS AND NOT CMAKE_CROSSCOMPILING)
-  file(GLOB FBDEMO_WATCH_TEST_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/watch/*_test.sh)
+  file(GLOB FBDEMO_WATCH_TEST_SCRIPTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/watch/*_test.sh)
   foreach(script IN LISTS FBDEMO_WATCH_TEST_SCRIPTS)
     get_filename_component(name ${script} NAME_WE)
     string(REGEX REPLACE "_test$" "" name ${name})
     add_test(NAME watch.${name} COMMAND bash ${script})
     set_tests_properties(watch.${name} PROPERTIES LABELS watch TIMEOUT 900
-      ENVIRONMENT "FBDEMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};FBDEMO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+      ENVIRONMENT "FBDEMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};FBDEMO_BINARY_DIR=${PROJECT_BINARY_DIR}")
   endforeach()
 endif()

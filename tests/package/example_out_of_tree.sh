@@ -86,4 +86,26 @@ for program in pkg-config/picture cmake-shared/picture cmake-static/picture; do
         cmp -s "$reference" "$out" || fail "$program ${simd:+(FBDEMO_NO_SIMD=1) }drew another frame"
     done
 done
-echo "PASS: the example builds out of tree with pkg-config and find_package (shared and static), and each build draws the same frame"
+# A project that adds this source tree with add_subdirectory (on the build machine only, where
+# the program runs without an emulator) links the same targets and draws the same frame.
+subproject=""
+if [ -z "$toolchain" ]; then
+    for kind in shared static; do
+        dir=$work/subdirectory-$kind
+        args=(-S "$src/examples" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+            -DCMAKE_C_COMPILER="$cc" -DFBGFX_SOURCE_DIR="$src" -DFBDEMO_TESTS=OFF
+            -DCMAKE_C_FLAGS="-Wall -Wextra -Werror -pedantic")
+        [ "$kind" = static ] && args+=(-DFBGFX_STATIC=ON)
+        { cmake "${args[@]}" && cmake --build "$dir" -j 2; } >"$dir.log" 2>&1 ||
+            { cat "$dir.log"; fail "the example does not build with the tree added by add_subdirectory ($kind)"; }
+        out=$dir.frame
+        : >"$out"
+        FRAMEBUFFER=$out "$dir/picture" "$src/assets/Tiles_1.bmp" 64 48 5 >"$out.stdout" 2>&1 ||
+            { cat "$out.stdout"; fail "the add_subdirectory build ($kind) failed"; }
+        cmp -s "$reference" "$out" || fail "the add_subdirectory build ($kind) drew another frame"
+    done
+    needs_lib "$work/subdirectory-shared/picture" ||
+        fail "the add_subdirectory build does not load libfbgfx.so.1"
+    subproject=", with the tree added by add_subdirectory too"
+fi
+echo "PASS: the example builds out of tree with pkg-config and find_package (shared and static)$subproject, and each build draws the same frame"
