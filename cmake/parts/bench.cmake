@@ -5,7 +5,8 @@ if(FBDEMO_BENCH)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
   add_executable(fbdemo_bench ${PROJECT_SOURCE_DIR}/bench/fbdemo_bench.cpp)
-  target_link_libraries(fbdemo_bench PRIVATE fbdemo_lib benchmark::benchmark PkgConfig::PIXMAN)
+  target_link_libraries(fbdemo_bench PRIVATE fbdemo_scenes fbdemo_show_plan benchmark::benchmark
+    PkgConfig::PIXMAN)
   target_compile_definitions(fbdemo_bench PRIVATE FBDEMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
 

@@ -17,32 +17,30 @@ if(FBDEMO_TESTS)
   endif()
 endif()
 
-# On ARM, the NEON code is chosen at run time from what the kernel reports. The unit tests'
-# VectorChoice.* are told which set each run must choose: NEON on the emulated processor, so
-# that an ARM build without its NEON kernels (a toolchain whose defaults were not found to
-# allow them) fails here, and the plain set with FBDEMO_NO_SIMD. On 32-bit ARM the same binaries
-# also run on a processor model without NEON (FBDEMO_EMULATOR_CPU_NO_SIMD, from the toolchain
-# file), where the plain code must run and the show must give the same golden records: the
-# whole unit binary in one run (the equivalence tests among them, holding the plain set
-# alone there) and the show's golden records, with every program the tests start on that
-# model too.
+# On ARM, the NEON code is chosen at run time from what the kernel reports. The graphics
+# module's VectorChoice.* are told which set each run must choose: NEON on the emulated
+# processor, so that an ARM build without its NEON kernels (a toolchain whose defaults were not
+# found to allow them) fails here, and the plain set with FBDEMO_NO_SIMD. On 32-bit ARM the same
+# binaries also run on a processor model without NEON (FBDEMO_EMULATOR_CPU_NO_SIMD, from the
+# toolchain file), where the plain code must run and the show must give the same golden
+# records: each unit-test binary of a module with vector code in one run (noneon.*, added
+# with the binaries in tests/unit/ through FBDEMO_NONEON_EMULATOR) and the show's golden
+# records, with every program the tests start on that model too.
 if(FBDEMO_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|aarch64)" AND CMAKE_CROSSCOMPILING_EMULATOR)
-  add_test(NAME neon.VectorChoice COMMAND fbdemo_unit_tests --gtest_filter=VectorChoice.*)
-  add_test(NAME novec.VectorChoice COMMAND fbdemo_unit_tests --gtest_filter=VectorChoice.*)
+  add_test(NAME neon.VectorChoice COMMAND gfx_unit_tests --gtest_filter=VectorChoice.*)
+  add_test(NAME novec.VectorChoice COMMAND gfx_unit_tests --gtest_filter=VectorChoice.*)
   set_tests_properties(neon.VectorChoice PROPERTIES LABELS unit
     ENVIRONMENT FBDEMO_TEST_EXPECT_ISA=NEON)
   set_tests_properties(novec.VectorChoice PROPERTIES LABELS unit
     ENVIRONMENT "FBDEMO_NO_SIMD=1;FBDEMO_TEST_EXPECT_ISA=C")
   if(FBDEMO_EMULATOR_CPU_NO_SIMD)
-    set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
-    list(TRANSFORM emulator REPLACE "^${FBDEMO_EMULATOR_CPU}$" "${FBDEMO_EMULATOR_CPU_NO_SIMD}")
-    string(REPLACE ";" "|" emulator_words "${emulator}")
-    add_test(NAME noneon.unit COMMAND ${emulator} $<TARGET_FILE:fbdemo_unit_tests>)
-    add_test(NAME noneon.Show.Golden
-      COMMAND ${emulator} $<TARGET_FILE:fbdemo_e2e_tests> --gtest_filter=Show.Golden*)
-    set_tests_properties(noneon.unit PROPERTIES LABELS "unit;noneon" TIMEOUT 900
-      ENVIRONMENT "FBDEMO_TEST_EMULATOR=${emulator_words};FBDEMO_TEST_EXPECT_ISA=C")
+    set(FBDEMO_NONEON_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+    list(TRANSFORM FBDEMO_NONEON_EMULATOR REPLACE "^${FBDEMO_EMULATOR_CPU}$"
+      "${FBDEMO_EMULATOR_CPU_NO_SIMD}")
+    string(REPLACE ";" "|" FBDEMO_NONEON_EMULATOR_WORDS "${FBDEMO_NONEON_EMULATOR}")
+    add_test(NAME noneon.Show.Golden COMMAND ${FBDEMO_NONEON_EMULATOR}
+      $<TARGET_FILE:fbdemo_e2e_tests> --gtest_filter=Show.Golden*)
     set_tests_properties(noneon.Show.Golden PROPERTIES LABELS "e2e;noneon" TIMEOUT 900
-      ENVIRONMENT "FBDEMO_TEST_EMULATOR=${emulator_words}")
+      ENVIRONMENT "FBDEMO_TEST_EMULATOR=${FBDEMO_NONEON_EMULATOR_WORDS}")
   endif()
 endif()

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "fire_filter_variants.h"
 #include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
 #include "gfx_simd_arch.h"
@@ -39,23 +38,12 @@ std::string names_of(const Table& table, IsaOf isa_of) {
     return names;
 }
 
-// The child's report: both tables' chosen sets ("C" when none is) and every set they hold.
-// The fire's sets must be the library's own, one for one.
+// The child's report: the table's chosen set ("C" when none is) and every set it holds.
 std::string kernel_report() {
     const auto& gfx = gfx_kernel_table();
-    const auto& fire = fire_kernel_table();
     const auto gfx_isa_of = [](const gfx_kernels* k) { return k->isa; };
-    const auto fire_isa_of = [](const fire_kernels* k) { return k->gfx->isa; };
-    bool same = gfx.sets().size() == fire.sets().size() &&
-                (gfx.chosen == nullptr) == (fire.chosen == nullptr) &&
-                (fire.chosen == nullptr || fire.chosen->gfx == gfx.chosen);
-    for (size_t i = 0; same && i < gfx.sets().size(); i++) {
-        same = fire.sets()[i]->gfx == gfx.sets()[i];
-    }
-    return std::string("chosen ") + (gfx.chosen ? gfx_isa_name(gfx.chosen->isa) : "C") + " fire " +
-           (fire.chosen ? gfx_isa_name(fire.chosen->gfx->isa) : "C") + "; sets " +
-           names_of(gfx, gfx_isa_of) + " fire " + names_of(fire, fire_isa_of) +
-           (same ? "" : "; the fire's sets are not the library's");
+    return std::string("chosen ") + (gfx.chosen ? gfx_isa_name(gfx.chosen->isa) : "C") + "; sets " +
+           names_of(gfx, gfx_isa_of);
 }
 
 // Run with FBDEMO_REPORT_KERNELS=1, the binary prints the report and ends before main.
@@ -173,8 +161,7 @@ TEST(VectorChoice, EachSettingOfTheSwitchesChoosesItsKernels) {
     };
     for (const Row& row : rows) {
         std::ostringstream want;
-        want << "chosen " << row.chosen << " fire " << row.chosen << "; sets " << all_sets()
-             << " fire " << all_sets() << "\n";
+        want << "chosen " << row.chosen << "; sets " << all_sets() << "\n";
         EXPECT_EQ(report_with(row.no_simd, row.no_avx2), want.str())
             << "FBDEMO_NO_SIMD " << shown(row.no_simd) << ", FBDEMO_NO_AVX2 " << shown(row.no_avx2);
     }

@@ -1,5 +1,5 @@
-// The memory the system reports as available bounds the frame, the pictures and the fade's
-// scratch bitmap: a larger request fails as an exhausted heap would.
+// The memory the system reports as available, and the room of the process's control group,
+// bound every buffer of the library: a larger request fails as an exhausted heap would.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,13 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "demo.h"
-#include "demo_entry.h"
-#include "demo_fade.h"
 #include "fake_meminfo.h"
 #include "gfx_lib.h"
 #include "gfx_memory.h"
-#include "stdout_capture.h"
 #include "test_bitmaps.h"
 #include "test_support.h"
 
@@ -195,79 +191,6 @@ TEST(MemoryLimits, ABufferLargerThanTheAvailableMemoryIsNotCreated) {
         fbtest::BitmapPtr b(gfx_create_buffer(r.width, r.height));
         EXPECT_EQ(b != nullptr, r.fits)
             << r.width << " x " << r.height << " in " << r.kib << " KiB";
-    }
-}
-
-// The plain fade frame needs a scratch bitmap of the picture's size: where it does not fit,
-// the fade draws nothing. The fast frame needs none, so there the same fade plays whole (a
-// 6000 x 4000 photo, 96 MB, under the unit's 128 MiB: once fitted, not twice); the plain
-// frame with vector code off still draws nothing.
-TEST(MemoryLimits, AFadeWhoseScratchBitmapDoesNotFitDrawsNothing) {
-    fbtest::BitmapPtr picture = fbtest::filled_bitmap(800, 600, 0x00123456);
-    fbtest::BitmapPtr frame = fbtest::filled_bitmap(8, 8, 0x01020304);
-    auto memory = fbtest::FakeMeminfo::available_kib(1000);
-    FILE* device = std::tmpfile();
-    ASSERT_NE(device, nullptr);
-    Fade_Picture(device, frame.get(), picture.get(), 20);
-    if (Fade_Frame_Needs_Scratch(picture.get(), frame.get())) {
-        EXPECT_EQ(std::ftell(device), 0) << "a frame was written";
-        for (int i = 0; i < 64; i++) {
-            ASSERT_EQ(frame.get()->pBitmap[i], 0x01020304);
-        }
-    } else {
-        EXPECT_EQ(std::ftell(device), 64 * 4) << "each frame is written from the start";
-        EXPECT_EQ(static_cast<uint32_t>(frame.get()->pBitmap[0]), 0xFF123456u);
-    }
-    std::fclose(device);
-    // Off the vector code, or for sizes the fast frame does not draw, the scratch is needed.
-    bitmap none = *frame.get();
-    none.width = 0;
-    EXPECT_TRUE(Fade_Frame_Needs_Scratch(picture.get(), &none));
-}
-
-// The show's own entry, in this process, with the sizes given; returns what it printed.
-std::string run_show(const char* w, const char* h, int* status) {
-    fbtest::TempDir dir;
-    setenv("FRAMEBUFFER", dir.file("fb0").c_str(), 1);
-    setenv("FBDEMO_CONSOLE", dir.file("tty1").c_str(), 1);
-    std::string name = "fbdemo", option = "-D", width = w, height = h;
-    char* argv[] = {name.data(), option.data(), width.data(), height.data(), nullptr};
-    const std::string out = fbtest::capture_stdout([&] { *status = demo_main(4, argv); });
-    unsetenv("FRAMEBUFFER");
-    unsetenv("FBDEMO_CONSOLE");
-    // A failed start-up step leaves the device open, as the program would until it ends.
-    if (Frame_Buffer != nullptr) {
-        std::fclose(Frame_Buffer);
-        Frame_Buffer = nullptr;
-    }
-    // The line buffer lives until the process ends; another run in this process takes a new one.
-    std::free(String);
-    String = nullptr;
-    return out;
-}
-
-// Its frame is the request that cannot be served: under the memory the system has, and
-// (regression: once killed by the OOM killer) under the unit's MemoryMax=128M, 8000 x 4000
-// being 128000000 bytes.
-TEST(MemoryLimits, AFrameLargerThanTheAvailableMemoryEndsTheShowWithItsFailLine) {
-    struct row {
-        const char* what;
-        const char* w;
-        const char* h;
-        bool in_unit;
-    };
-    for (const row& c : {row{"the system's memory", "800", "600", false},
-                         row{"the unit's group", "8000", "4000", true}}) {
-        auto memory = c.in_unit ? fbtest::FakeMeminfo::unit_group(900000, 128 << 20, 6 << 20)
-                                : fbtest::FakeMeminfo::available_kib(1000);
-        int status = -1;
-        const std::string out = run_show(c.w, c.h, &status);
-        EXPECT_EQ(status, EXIT_FAILURE) << c.what;
-        const std::string tail =
-            "Reconf display: Complete\nFrame_bitmap allocation [\033[31mFAIL\033[0m]\n";
-        ASSERT_GE(out.size(), tail.size()) << out;
-        EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
-        EXPECT_EQ(out.find("New resolution " + std::string(c.w) + "x" + c.h + "\n"), 0u) << out;
     }
 }
 

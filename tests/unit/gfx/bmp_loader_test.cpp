@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "bmp_write.h"
-#include "demo.h"
 #include "fake_meminfo.h"
 #include "gfx_lib.h"
 #include "stdout_capture.h"
 #include "test_support.h"
 
 namespace {
+
+// The key the pictures of the show are loaded with: white, whose pixels become transparent.
+constexpr int32_t COLORKEY = 0x00FFFFFF;
 
 // The two headers of a 24-bit file with its pixel array at `offset`.
 std::string headers(int32_t width, int32_t height, uint32_t offset = 54, uint32_t size = 0) {

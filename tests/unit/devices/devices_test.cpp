@@ -1,9 +1,11 @@
 // How the programs open their devices: a default device is never created, a path named by a
-// variable is opened as fopen opens it.
+// variable is opened as fopen opens it, and the frame buffer takes each write whole.
 #include "devices.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -40,6 +42,36 @@ TEST(Regressions, OpenForWritingCreatesOnlyWhenAllowed) {
         if (c.path == existing) {
             EXPECT_EQ(fbtest::read_file(existing), "new") << c.what;
         }
+    }
+}
+
+// Fixed faults, each held by a case: a presentation is one write of the whole frame, and it
+// must reach the device at once, not partly stay in the stream's buffer until the next one.
+TEST(Regressions, FramesReachTheDeviceWhole) {
+    struct Regression {
+        const char* what;
+        size_t bytes;
+    };
+    const Regression cases[] = {
+        {"a frame larger than the stream buffer reaches the device before the next one",
+         size_t{1680} * 1050 * 4},
+        {"a small frame is not held back in the stream buffer during a pause", size_t{3} * 2 * 4},
+    };
+    for (const auto& c : cases) {
+        fbtest::TempDir dir;
+        const std::string path = dir.file("fb0");
+        setenv("FRAMEBUFFER", path.c_str(), 1);
+        FILE* f = fbdemo_open_framebuffer();
+        unsetenv("FRAMEBUFFER");
+        ASSERT_NE(f, nullptr) << c.what;
+        std::string frame(c.bytes, '\0');
+        for (size_t i = 0; i < frame.size(); i++) {
+            frame[i] = static_cast<char>(i * 7 + 1);
+        }
+        ASSERT_EQ(std::fwrite(frame.data(), 1, frame.size(), f), frame.size()) << c.what;
+        const std::string got = fbtest::read_file(path);
+        EXPECT_TRUE(got == frame) << c.what << ": " << got.size() << " bytes";
+        std::fclose(f);
     }
 }
 

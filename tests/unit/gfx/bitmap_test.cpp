@@ -1,12 +1,12 @@
-// Bitmaps and views, clearing and alpha, and the two operations that talk to the devices.
+// Bitmaps and views, clearing and alpha, and the two operations that write to the devices.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "devices.h"
 #include "gfx_lib.h"
 #include "stdout_capture.h"
 #include "test_bitmaps.h"
@@ -219,57 +219,12 @@ TEST(FrameOutput, TheDefaultFrameIs7056000Bytes) {
     EXPECT_EQ(got.substr(0, 8), std::string("\x11\x22\x33\x00\x00\x00\x00\xFF", 8));
 }
 
-// Sets an environment variable for one test and puts the old value back.
-struct ScopedEnv {
-    std::string name;
-    std::string old;
-    bool had;
-    ScopedEnv(std::string n, const std::string& value) : name(std::move(n)) {
-        const char* v = std::getenv(name.c_str());
-        had = v != nullptr;
-        old = had ? v : "";
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had) {
-            setenv(name.c_str(), old.c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-};
-
-// Fixed faults, each held by a case: a presented frame must reach the device whole at once,
-// not partly stay in the stream's buffer until the next presentation.
-TEST(Regressions, FramesReachTheDeviceWhole) {
-    struct Regression {
-        const char* what;
-        int32_t width, height;
-    };
-    const Regression cases[] = {
-        {"a frame larger than the stream buffer reaches the device before the next one", 1680,
-         1050},
-        {"a small frame is not held back in the stream buffer during a pause", 3, 2},
-    };
-    for (const auto& c : cases) {
-        DeviceFile dev;
-        ScopedEnv env("FRAMEBUFFER", dev.path);
-        FILE* f = fbdemo_open_framebuffer();
-        ASSERT_NE(f, nullptr);
-        BitmapPtr frame(gfx_create_buffer(c.width, c.height));
-        gfx_clear_buffer(frame.get(), 0x00ABCDEF);
-        gfx_update_frame(f, frame.get());
-        const std::string got = fbtest::read_file(dev.path);
-        EXPECT_TRUE(got == frame_bytes(frame.get())) << c.what << ": " << got.size() << " bytes";
-        std::fclose(f);
-    }
-}
-
 // Write errors are not examined: a device that refuses every byte leaves the caller running.
+// The stream is unbuffered, as the programs open their frame buffer.
 TEST(FrameOutput, ADeviceThatFailsEveryWriteIsIgnored) {
-    ScopedEnv env("FRAMEBUFFER", "/dev/full");
-    FILE* f = fbdemo_open_framebuffer();
+    FILE* f = std::fopen("/dev/full", "wb");
     ASSERT_NE(f, nullptr);
+    std::setvbuf(f, nullptr, _IONBF, 0);
     BitmapPtr frame(gfx_create_buffer(64, 48));
     gfx_update_frame(f, frame.get());
     gfx_update_frame(f, frame.get());

@@ -1,0 +1,47 @@
+// A kernel set that counts its calls, for proving that fast code runs the set it is given.
+#pragma once
+
+#include "gfx_fast_variants.h"
+#include "gfx_kernels.h"
+
+namespace fbtest {
+
+// How often the fast code called each kernel of the spy set below.
+struct spy_calls {
+    int fill = 0, set_alpha = 0, fade = 0, plan = 0, stretch = 0, keyed = 0;
+};
+inline spy_calls spy_count;
+
+// The plain kernels, each counting its calls: fast code given this set must run these, not
+// the set that the table chose (with vector code off, nothing but plain code runs).
+inline gfx_kernels spy_set() {
+    gfx_kernels k = *gfx_kernels_for(gfx_isa::none);
+    k.fill_row = [](int32_t* p, int32_t n, int32_t v) {
+        spy_count.fill++;
+        gfx_fill_row_C(p, n, v);
+    };
+    k.set_alpha_row = [](int32_t* p, int32_t n, uint32_t top) {
+        spy_count.set_alpha++;
+        gfx_set_alpha_row_C(p, n, top);
+    };
+    k.fade_row = [](int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
+        spy_count.fade++;
+        gfx_fade_row_C(p, n, a8, out);
+    };
+    k.stretch_plan_init = [](gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
+                             const int32_t* dst_row) {
+        spy_count.plan++;
+        gfx_stretch_plan_init_C(plan, src_width, n, step, dst_row);
+    };
+    k.stretch_row = [](const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+        spy_count.stretch++;
+        gfx_stretch_row_C(plan, src, dst);
+    };
+    k.stretch_row_keyed = [](const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+        spy_count.keyed++;
+        return gfx_stretch_row_keyed_C(plan, src, dst);
+    };
+    return k;
+}
+
+}  // namespace fbtest
