@@ -1,6 +1,10 @@
 // A kernel set that counts its calls, for proving that fast code runs the set it is given.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <span>
+
 #include "gfx_fast_variants.h"
 #include "gfx_kernels.h"
 
@@ -42,6 +46,24 @@ inline gfx_kernels spy_set() {
         return gfx_stretch_row_keyed_C(plan, src, dst);
     };
     return k;
+}
+
+// A row of a regression table: fast code given a kernel set, and the spy's calls that prove it
+// ran that set's kernels.
+struct spy_case {
+    const char* what;
+    void (*run)(const gfx_kernels* k);
+    bool (*ran)();
+};
+
+// Runs each row's code on the spy set, counting afresh, and expects the row's calls.
+inline void expect_spy_cases(std::span<const spy_case> cases) {
+    const gfx_kernels spy = spy_set();
+    for (const spy_case& c : cases) {
+        spy_count = spy_calls{};
+        c.run(&spy);
+        EXPECT_TRUE(c.ran()) << c.what;
+    }
 }
 
 }  // namespace fbtest

@@ -24,9 +24,7 @@ using fbtest::any_pixel;
 using fbtest::Canvas;
 using fbtest::pixel_with_mixed_alpha;
 using fbtest::random_canvas;
-using fbtest::spy_calls;
 using fbtest::spy_count;
-using fbtest::spy_set;
 using fbtest::tight_canvas;
 using fbtest::uniform;
 using fbtest::word;
@@ -284,13 +282,7 @@ TEST(FastPaths, PointsKnownInsideMatchThePlainPoints) {
 // with vector code off. Each row: fast code given the spy set, and the spy's calls that prove
 // it ran the set's kernels.
 TEST(Regressions, FastCodeRunsTheKernelsItIsGiven) {
-    const gfx_kernels spy = spy_set();
-    struct Regression {
-        const char* what;
-        void (*run)(const gfx_kernels* k);
-        bool (*ran)();
-    };
-    const Regression cases[] = {
+    const fbtest::spy_case cases[] = {
         {"the keyed scaled copy stretches its rows",
          [](const gfx_kernels* k) {
              Canvas src = random_canvas(32, 32, pixel_with_mixed_alpha);
@@ -306,11 +298,7 @@ TEST(Regressions, FastCodeRunsTheKernelsItIsGiven) {
          },
          [] { return spy_count.fill > 0 && spy_count.set_alpha > 0; }},
     };
-    for (const Regression& c : cases) {
-        spy_count = spy_calls{};
-        c.run(&spy);
-        EXPECT_TRUE(c.ran()) << c.what;
-    }
+    fbtest::expect_spy_cases(cases);
 }
 
 }  // namespace

@@ -22,9 +22,7 @@ namespace {
 using fbtest::any_pixel;
 using fbtest::Canvas;
 using fbtest::random_canvas;
-using fbtest::spy_calls;
 using fbtest::spy_count;
-using fbtest::spy_set;
 using fbtest::tight_canvas;
 using fbtest::uniform;
 
@@ -202,13 +200,7 @@ TEST(FastPaths, FadeFramesMatchThePlainFrames) {
 // fast code given the spy set, and the spy's calls that prove it ran the set's kernels.
 TEST(Regressions, FastScenesRunTheKernelsTheyAreGiven) {
     Init_SinTable();
-    const gfx_kernels spy = spy_set();
-    struct Regression {
-        const char* what;
-        void (*run)(const gfx_kernels* k);
-        bool (*ran)();
-    };
-    const Regression cases[] = {
+    const fbtest::spy_case cases[] = {
         {"the tunnel's first frame and the one after an unrecorded ring are cleared whole",
          [](const gfx_kernels* k) {
              Canvas frame = tight_canvas(120, 90, any_pixel);
@@ -239,11 +231,7 @@ TEST(Regressions, FastScenesRunTheKernelsTheyAreGiven) {
                     spy_count.stretch > 0;
          }},
     };
-    for (const Regression& c : cases) {
-        spy_count = spy_calls{};
-        c.run(&spy);
-        EXPECT_TRUE(c.ran()) << c.what;
-    }
+    fbtest::expect_spy_cases(cases);
 }
 
 }  // namespace
