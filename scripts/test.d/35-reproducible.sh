@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Reproducible packages: the library's packages (libfbgfx1, its -dbgsym and libfbgfx-dev) of
-# the committed tree, built twice from two copies of the sources at different paths into two
-# build trees, must be byte for byte the same. A small configuration (no tests, only the
-# library's targets) keeps it short; the flags and the packaging are those of every package.
+# Reproducible packages: every package of the committed tree (fbdemo, libfbgfx1, libfbgfx-dev
+# and the two -dbgsym packages), built twice from two copies of the sources at different paths
+# into two build trees, must be byte for byte the same. The tests are left out of both builds
+# to keep it short; the flags and the packaging are those of the packages CI checks.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 work=build/reproducible
@@ -15,10 +15,9 @@ for copy in one second-copy; do
     git archive HEAD | tar -x -C "$src"
     cmake -S "$src" -B "$work/$copy/build-$copy" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DFBDEMO_TESTS=OFF >"$work/$copy.log"
-    cmake --build "$work/$copy/build-$copy" --target fbgfx fbgfx_static fbdemo_docs \
-        fbdemo_man_pages >>"$work/$copy.log"
-    (cd "$work/$copy/build-$copy" && cpack --config CPackConfig.cmake -D 'CPACK_COMPONENTS_ALL=lib;dev') \
-        >>"$work/$copy.log" 2>&1
+    cmake --build "$work/$copy/build-$copy" >>"$work/$copy.log"
+    (cd "$work/$copy/build-$copy" && cpack --config CPackConfig.cmake) >>"$work/$copy.log" 2>&1 ||
+        { tail -n 20 "$work/$copy.log"; exit 1; }
 done
 status=0
 count=0
@@ -33,6 +32,6 @@ for package in "$work"/one/build-one/*.deb "$work"/one/build-one/*.ddeb; do
         status=1
     fi
 done
-[ "$count" = 3 ] || { echo "expected 3 packages, found $count"; exit 1; }
+[ "$count" = 5 ] || { echo "expected 5 packages, found $count"; exit 1; }
 [ "$status" = 0 ] || exit 1
-echo "reproducible: the library's packages are identical in both builds ($(($(date +%s) - start)) s)"
+echo "reproducible: every package is identical in both builds ($(($(date +%s) - start)) s)"
