@@ -1,3 +1,5 @@
+// The scenes' sine table: 1024 entries of the sine times 1024, truncated, filled from the
+// single-precision series.
 #include <gtest/gtest.h>
 
 #include <cmath>
