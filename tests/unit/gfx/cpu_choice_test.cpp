@@ -1,7 +1,7 @@
 // Which code runs: the vector code only where it was compiled in and the processor has it,
 // never with FBDEMO_NO_SIMD set, and never AVX2 with FBDEMO_NO_AVX2 set. The choice is made
 // once per process, so each setting of the two variables is tried in a child process of its
-// own (this binary again, which reports its tables and ends before any test runs).
+// own (this binary again, which reports the kernel table and ends before any test runs).
 #include <gtest/gtest.h>
 
 #include <cstdio>

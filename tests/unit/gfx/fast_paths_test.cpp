@@ -1,9 +1,9 @@
-// The fast variants against their plain references on random inputs: random sizes, odd
-// widths, views that start at odd offsets of a wider parent, every alpha. Each case runs
-// the reference and the fast code over every kernel set that this build has and this
-// processor runs (the plain set, SSE2 and AVX2, or NEON) on copies of the same pixels, and
-// compares every word of the parent buffer, so a word written outside the rectangle shows
-// too.
+// The graphics library's fast variants and kernels against their plain references on random
+// inputs: random sizes, odd widths, views that start at odd offsets of a wider parent, every
+// alpha. Each case runs the reference and the fast code over every kernel set that this build
+// has and this processor runs (the plain set, SSE2 and AVX2, or NEON) on copies of the same
+// pixels, and compares every word of the parent buffer, so a word written outside the
+// rectangle shows too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
