@@ -14,9 +14,6 @@
 
 namespace {
 
-// The largest width or height the program draws (its sizes are 16-bit at heart).
-constexpr uint32_t MAX_SIDE = 0x7FFF;
-
 std::string num(uint64_t v) {
     return std::to_string(v);
 }
@@ -87,6 +84,17 @@ struct presenter {
     uint8_t* image = nullptr;
 };
 presenter active;
+
+// True when the layout is the frames' own for frames `width` pixels wide: 32 bits per pixel,
+// blue, green, red and the transparency in bytes 0 to 3, rows back to back. The frames' words
+// are then the panel's pixels as they are. (Without a transparency channel the top byte is
+// left uncovered, and so written as 0: that layout is converted.)
+bool is_frame_layout(const gfx_panel_layout& l, int32_t width) {
+    return l.bits_per_pixel == 32 && width > 0 && l.red.offset == 16 && l.red.length == 8 &&
+           l.green.offset == 8 && l.green.length == 8 && l.blue.offset == 0 && l.blue.length == 8 &&
+           l.transp.offset == 24 && l.transp.length == 8 &&
+           l.line_length == static_cast<uint64_t>(width) * 4;
+}
 
 }  // namespace
 
@@ -201,17 +209,26 @@ bool gfx_panel_layout_from_device(int fd, gfx_panel_layout* layout, std::string*
     return true;
 }
 
-std::string gfx_panel_refusal(const gfx_panel_layout& l) {
+std::string gfx_panel_refusal(const gfx_panel_layout& l, gfx_panel_cause* cause) {
+    const auto refused = [cause](gfx_panel_cause what, std::string text) {
+        if (cause != nullptr) {
+            *cause = what;
+        }
+        return text;
+    };
     const uint32_t bpp = l.bits_per_pixel;
     if (bpp != 16 && bpp != 24 && bpp != 32) {
-        return "the depth is " + num(bpp) +
-               " bits per pixel; the show is presented at 16, 24 or 32 bits per pixel";
+        return refused(gfx_panel_cause::pixels,
+                       "the depth is " + num(bpp) +
+                           " bits per pixel; the show is presented at 16, 24 or 32 bits per pixel");
     }
     if (l.type != FB_TYPE_PACKED_PIXELS) {
-        return "the pixels are not packed (device type " + num(l.type) + ")";
+        return refused(gfx_panel_cause::pixels,
+                       "the pixels are not packed (device type " + num(l.type) + ")");
     }
     if (l.visual != FB_VISUAL_TRUECOLOR && l.visual != FB_VISUAL_DIRECTCOLOR) {
-        return "the device is not a true-colour display (visual " + num(l.visual) + ")";
+        return refused(gfx_panel_cause::pixels,
+                       "the device is not a true-colour display (visual " + num(l.visual) + ")");
     }
     const gfx_panel_bits* channels[4] = {&l.red, &l.green, &l.blue, &l.transp};
     const char* names[4] = {"red", "green", "blue", "transparency"};
@@ -222,39 +239,54 @@ std::string gfx_panel_refusal(const gfx_panel_layout& l) {
             continue;
         }
         if (b.length == 0 || b.length > 8) {
-            return "the " + std::string(names[c]) + " channel has " + num(b.length) +
-                   " bits; the presenter takes 1 to 8";
+            return refused(gfx_panel_cause::pixels, "the " + std::string(names[c]) +
+                                                        " channel has " + num(b.length) +
+                                                        " bits; the presenter takes 1 to 8");
         }
         if (uint64_t{b.offset} + b.length > bpp) {
-            return "the " + std::string(names[c]) + " channel, " + num(b.length) + " bits at bit " +
-                   num(b.offset) + ", lies beyond a pixel of " + num(bpp) + " bits";
+            return refused(gfx_panel_cause::pixels,
+                           "the " + std::string(names[c]) + " channel, " + num(b.length) +
+                               " bits at bit " + num(b.offset) + ", lies beyond a pixel of " +
+                               num(bpp) + " bits");
         }
         const uint64_t bits = ((uint64_t{1} << b.length) - 1) << b.offset;
         if ((covered & bits) != 0) {
-            return "the " + std::string(names[c]) + " channel overlaps another channel";
+            return refused(gfx_panel_cause::pixels,
+                           "the " + std::string(names[c]) + " channel overlaps another channel");
         }
         covered |= bits;
     }
-    if (l.xres == 0 || l.yres == 0 || l.xres > MAX_SIDE || l.yres > MAX_SIDE) {
-        return "the resolution " + num(l.xres) + " x " + num(l.yres) +
-               " is not one the program can draw";
+    if (l.xres == 0 || l.yres == 0 || l.xres > GFX_PANEL_MAX_SIDE || l.yres > GFX_PANEL_MAX_SIDE) {
+        return refused(gfx_panel_cause::resolution, "the resolution " + num(l.xres) + " x " +
+                                                        num(l.yres) +
+                                                        " is not one the program can draw");
     }
     const uint64_t row = uint64_t{l.xres} * (bpp / 8);
     if (l.line_length < row) {
-        return "a line of the display is " + num(l.line_length) +
-               " bytes long, shorter than a row of " + num(l.xres) + " pixels (" + num(row) +
-               " bytes)";
+        return refused(gfx_panel_cause::line, "a line of the display is " + num(l.line_length) +
+                                                  " bytes long, shorter than a row of " +
+                                                  num(l.xres) + " pixels (" + num(row) + " bytes)");
     }
     if (l.xoffset != 0 || l.yoffset != 0) {
-        return "the display is panned to (" + num(l.xoffset) + ", " + num(l.yoffset) +
-               "); the frames are written from the start of the memory";
+        return refused(gfx_panel_cause::panned,
+                       "the display is panned to (" + num(l.xoffset) + ", " + num(l.yoffset) +
+                           "); the frames are written from the start of the memory");
     }
     const uint64_t visible = uint64_t{l.line_length} * l.yres;
     if (l.smem_len != 0 && visible > l.smem_len) {
-        return "the visible lines take " + num(visible) +
-               " bytes, more than the device's memory of " + num(l.smem_len);
+        return refused(gfx_panel_cause::memory, "the visible lines take " + num(visible) +
+                                                    " bytes, more than the device's memory of " +
+                                                    num(l.smem_len));
     }
-    return "";
+    // A layout given as text says nothing of the device's memory; the image of its lines must
+    // still be one buffer the library can hold (and address, on a 32-bit board).
+    if (l.smem_len == 0 && visible > static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES)) {
+        return refused(gfx_panel_cause::memory,
+                       "the visible lines take " + num(visible) +
+                           " bytes, more than one buffer of " +
+                           num(static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES)) + " bytes");
+    }
+    return refused(gfx_panel_cause::none, "");
 }
 
 std::string gfx_panel_frame_refusal(const gfx_panel_layout& l, int32_t width, int32_t height) {
@@ -264,13 +296,6 @@ std::string gfx_panel_frame_refusal(const gfx_panel_layout& l, int32_t width, in
                " do not fit the panel's " + num(l.xres) + " x " + num(l.yres);
     }
     return "";
-}
-
-bool gfx_panel_is_frame_layout(const gfx_panel_layout& l, int32_t width) {
-    return l.bits_per_pixel == 32 && width > 0 && l.red.offset == 16 && l.red.length == 8 &&
-           l.green.offset == 8 && l.green.length == 8 && l.blue.offset == 0 && l.blue.length == 8 &&
-           (l.transp.length == 0 || l.transp.offset == 24) &&
-           l.line_length == static_cast<uint64_t>(width) * 4;
 }
 
 std::string gfx_panel_describe(const gfx_panel_layout& l) {
@@ -356,11 +381,9 @@ bool gfx_panel_begin(FILE* stream, const gfx_panel_layout& layout, int32_t width
     p.panel_bytes = p.line_length * layout.yres;
     p.frame_bytes = p.line_length * static_cast<size_t>(height);
     // The frames' own layout on a panel of exactly their size: their words go as they are.
-    p.direct = gfx_panel_is_frame_layout(layout, width) && layout.transp.length != 0 &&
-               static_cast<uint32_t>(height) == layout.yres;
+    p.direct = is_frame_layout(layout, width) && static_cast<uint32_t>(height) == layout.yres;
     if (!p.direct) {
-        if (!gfx_memory_at_hand(p.panel_bytes) ||
-            (p.image = static_cast<uint8_t*>(std::calloc(p.panel_bytes, 1))) == nullptr) {
+        if ((p.image = static_cast<uint8_t*>(gfx_memory_alloc(p.panel_bytes, true))) == nullptr) {
             *why =
                 "there is no memory for an image of the panel (" + num(p.panel_bytes) + " bytes)";
             return false;
@@ -371,7 +394,7 @@ bool gfx_panel_begin(FILE* stream, const gfx_panel_layout& layout, int32_t width
 }
 
 void gfx_panel_end() {
-    std::free(active.image);
+    gfx_memory_free(active.image);
     active = presenter{};
 }
 

@@ -50,16 +50,25 @@ gfx_panel_layout gfx_panel_layout_of(const fb_var_screeninfo& var, const fb_fix_
 // FBIOGET_FSCREENINFO. False, with the reason, when fd is not a frame buffer.
 bool gfx_panel_layout_from_device(int fd, gfx_panel_layout* layout, std::string* why);
 
+// The largest width or height the program draws (its sizes are 16-bit at heart).
+inline constexpr uint32_t GFX_PANEL_MAX_SIDE = 0x7FFF;
+
 // Why the presenter cannot show frames on the layout (one sentence), or "" when it can:
 // a depth other than 16, 24 or 32 bits per pixel, pixels that are not packed true colour, a
 // colour channel missing, longer than 8 bits, beyond the pixel or overlapping another, a line
-// shorter than a row, a visible area larger than the device's memory, a panned display.
-std::string gfx_panel_refusal(const gfx_panel_layout& layout);
+// shorter than a row, a visible area larger than the device's memory or than one buffer of
+// the library, a panned display. `cause`, when given, receives what the reason is about.
+enum class gfx_panel_cause : uint8_t {
+    none,        // nothing: the layout is accepted
+    pixels,      // the depth, the type, the visual or a channel
+    resolution,  // a size the program cannot draw
+    line,        // a line shorter than a row
+    panned,      // the display is panned
+    memory,      // the visible lines do not fit the device's memory or one buffer
+};
+std::string gfx_panel_refusal(const gfx_panel_layout& layout, gfx_panel_cause* cause = nullptr);
 // The same for frames of width x height on that layout: "" when they fit the visible area.
 std::string gfx_panel_frame_refusal(const gfx_panel_layout& layout, int32_t width, int32_t height);
-// True when the layout is the frames' own for frames `width` pixels wide: 32 bits per pixel,
-// blue, green, red in the low three bytes, rows back to back. Nothing needs converting then.
-bool gfx_panel_is_frame_layout(const gfx_panel_layout& layout, int32_t width);
 // "16 bits per pixel, red at bit 11 (5 bits), green at bit 5 (6 bits), blue at bit 0
 // (5 bits), lines of 2048 bytes"
 std::string gfx_panel_describe(const gfx_panel_layout& layout);

@@ -9,9 +9,6 @@
 
 namespace {
 
-// The largest width or height the program draws (its sizes are 16-bit at heart).
-constexpr uint32_t MAX_SIDE = 0x7FFF;
-
 std::string num(uint64_t v) {
     return std::to_string(v);
 }
@@ -62,10 +59,12 @@ fb_mode_report fb_mode_check(const fb_var_screeninfo& var, const fb_fix_screenin
     r.width = static_cast<int>(var.xres);
     r.height = static_cast<int>(var.yres);
     const gfx_panel_layout layout = gfx_panel_layout_of(var, fix);
-    std::string refusal = gfx_panel_refusal(layout);
+    gfx_panel_cause cause = gfx_panel_cause::none;
+    std::string refusal = gfx_panel_refusal(layout, &cause);
     // What the program's own frame and a device's report must be, whatever the layout.
     const uint64_t frame_bytes = uint64_t{var.xres} * 4 * var.yres;
     if (refusal.empty() && frame_bytes > static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES)) {
+        cause = gfx_panel_cause::memory;
         refusal = "a frame of " + num(var.xres) + " x " + num(var.yres) + " is " +
                   num(frame_bytes) + " bytes, more than the " + num(GFX_MOST_BUFFER_BYTES) +
                   " that the program's frames may have";
@@ -86,28 +85,28 @@ fb_mode_report fb_mode_check(const fb_var_screeninfo& var, const fb_fix_screenin
         }
         return r;
     }
-    // One reason for the one cause, with a fix that works on this kind of driver.
-    const std::string size = num(var.xres) + "x" + num(var.yres);
-    const bool depth =
-        var.bits_per_pixel != 16 && var.bits_per_pixel != 24 && var.bits_per_pixel != 32;
+    // One reason for the one cause, with a fix for that cause that works on this kind of
+    // driver.
     std::string fix_text;
-    if (var.xoffset != 0 || var.yoffset != 0) {
-        fix_text = "pan it back: echo 0,0 > /sys/class/graphics/" + device_name + "/pan";
-    } else if (var.xres == 0 || var.yres == 0 || var.xres > MAX_SIDE || var.yres > MAX_SIDE) {
-        fix_text = "choose a mode of at most " + num(MAX_SIDE) + " x " + num(MAX_SIDE) + ": " +
-                   new_mode_fix(driver, "1280x800", "32");
-    } else if (!depth &&
-               ((fix.smem_len != 0 && uint64_t{fix.line_length} * var.yres > fix.smem_len) ||
-                frame_bytes > static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES))) {
-        fix_text =
-            "choose a smaller mode: " + new_mode_fix(driver, "1280x800", num(var.bits_per_pixel));
-    } else {
-        // A depth, a pixel type or channels that the presenter cannot convert into, or a line
-        // shorter than a row: a mode of 32 bits per pixel is one that every driver offers.
-        fix_text = new_mode_fix(driver, size, "32");
-        if (!driver.drm) {
-            fix_text += " (or 16, or 24)";
-        }
+    switch (cause) {
+        case gfx_panel_cause::panned:
+            fix_text = "pan it back: echo 0,0 > /sys/class/graphics/" + device_name + "/pan";
+            break;
+        case gfx_panel_cause::resolution:
+            fix_text = "choose a mode of at most " + num(GFX_PANEL_MAX_SIDE) + " x " +
+                       num(GFX_PANEL_MAX_SIDE) + ": " + new_mode_fix(driver, "1280x800", "32");
+            break;
+        case gfx_panel_cause::memory:
+            fix_text = "choose a smaller mode: " +
+                       new_mode_fix(driver, "1280x800", num(var.bits_per_pixel));
+            break;
+        default:
+            // A depth, a pixel type or channels that the presenter cannot convert into, or a line
+            // shorter than a row: a mode of 32 bits per pixel is one that every driver offers.
+            fix_text = new_mode_fix(driver, num(var.xres) + "x" + num(var.yres), "32");
+            if (!driver.drm) {
+                fix_text += " (or 16, or 24)";
+            }
     }
     r.problems.push_back({refusal, fix_text});
     return r;

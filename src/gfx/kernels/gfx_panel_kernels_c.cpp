@@ -3,7 +3,11 @@
 
 #include "gfx_panel_kernels.h"
 
-void gfx_panel_row_C(const gfx_panel_format* f, const int32_t* src, int32_t n, uint8_t* dst) {
+void gfx_panel_row_C(const gfx_panel_format* format, const int32_t* src, int32_t n, uint8_t* dst) {
+    // A copy of the format: the byte stores below could otherwise alias it, and the compiler
+    // would read it again for every pixel.
+    const gfx_panel_format fmt = *format;
+    const gfx_panel_format* const f = &fmt;
     const int32_t bytes = f->bytes;
     for (int32_t i = 0; i < n; i++) {
         const auto w = static_cast<uint32_t>(src[i]);

@@ -168,6 +168,15 @@ const ModeCase MODES[] = {
          f.smem_len = 0;
      },
      Shown::refused, "the resolution 0 x 1050", "at most 32767 x 32767", false, 0},
+    // Regression: the fix was once chosen apart from the reason, panning first, so that a
+    // panned mode of a depth the presenter cannot show was told to pan back.
+    {"panned_and_too_shallow",
+     [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+         v.bits_per_pixel = 8;
+         v.yoffset = 1050;
+         f.line_length = 1680;
+     },
+     Shown::refused, "the depth is 8 bits per pixel", "fbset -depth 32 -xres 1680 -yres 1050"},
     // Regression: a mode that reports no memory was once taken to hold any frame.
     {"no_memory", [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.smem_len = 0; }, Shown::refused,
      "reports no memory", "reports the size of its memory"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_meminfo.h"
 #include "frames.h"
 #include "gfx_cpu.h"
 #include "gfx_fast_variants.h"
@@ -180,6 +181,10 @@ TEST(Panel, RefusesLayoutsItCannotShow) {
          [](gfx_panel_layout& l) { l.line_length = 127; }},
         {"the visible lines take 6144 bytes, more than the device's memory of 6143",
          [](gfx_panel_layout& l) { l.smem_len = 6143; }},
+        // Regression: a layout given as text, with no memory to check against, once had its
+        // image sized in 32 bits on armhf, where 2^31 x 48 bytes wrapped to an empty buffer.
+        {"the visible lines take 103079215104 bytes, more than one buffer of 2147483647 bytes",
+         [](gfx_panel_layout& l) { l.line_length = 1u << 31; }},
         {"panned to (0, 48)", [](gfx_panel_layout& l) { l.yoffset = 48; }},
         {"the resolution 0 x 48", [](gfx_panel_layout& l) { l.xres = 0; }},
         {"the resolution 64 x 40000", [](gfx_panel_layout& l) { l.yres = 40000; }},
@@ -247,6 +252,35 @@ TEST(Panel, PresentsASmallerFrameInTheTopLeftCornerOnPaddedLines) {
     const size_t before = device.bytes();
     gfx_update_frame(device.file(), frame.get());
     EXPECT_EQ(device.bytes() - before, static_cast<size_t>(w) * h * 4);
+}
+
+// Fixed faults of the presenter, each held by a case.
+TEST(Regressions, PresenterWritesOnlyTheChannelsAndChargesItsImage) {
+    // A 32-bit layout whose transparency is narrower than a byte once took the path that
+    // writes the frames' words as they are: the top four bits, in no channel, were not 0.
+    gfx_panel_layout l = LAYOUTS[0].layout;
+    l.bits_per_pixel = 32;
+    l.line_length = 64 * 4;
+    l.red = {16, 8}, l.green = {8, 8}, l.blue = {0, 8}, l.transp = {24, 4};
+    fbtest::FrameStream device(16);
+    std::string why;
+    ASSERT_TRUE(gfx_panel_begin(device.file(), l, 64, 48, &why)) << why;
+    fbtest::BitmapPtr frame = fbtest::filled_bitmap(64, 48, static_cast<int32_t>(0xFF123456u));
+    gfx_update_frame(device.file(), frame.get());
+    const std::vector<uint8_t>& got = device.last_write();
+    ASSERT_EQ(got.size(), 64u * 48 * 4);
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4),
+              (std::vector<uint8_t>{0x56, 0x34, 0x12, 0x0F}));
+    gfx_panel_end();
+
+    // The presenter's image of the panel was once taken from the heap unseen by the memory
+    // bound: it is charged against it while the presenter runs.
+    auto memory = fbtest::FakeMeminfo::available_kib(100);
+    const gfx_panel_layout rgb565 = LAYOUTS[0].layout;  // 64 x 48 x 2 bytes
+    ASSERT_TRUE(gfx_panel_begin(device.file(), rgb565, 64, 48, &why)) << why;
+    EXPECT_EQ(gfx_memory_available(), uint64_t{102400 - 64 * 48 * 2});
+    gfx_panel_end();
+    EXPECT_EQ(gfx_memory_available(), uint64_t{102400});
 }
 
 // The presenter converts only what is written to the stream it was begun for, and only
