@@ -126,16 +126,13 @@ class file_source {
         }
         return std::fseek(f_, static_cast<long>(offset), SEEK_SET) == 0;
     }
-    // The bytes after offset, or -1 when that cannot be known (a size that does not fit the
-    // system's off_t): such a file counts as holding everything. A pipe or a device, which
-    // cannot be positioned or measured, holds none.
+    // The bytes after offset (the file is a regular one: it was opened only as such), or -1
+    // when that cannot be known (a size that does not fit the system's off_t): such a file
+    // counts as holding everything.
     int64_t bytes_after(uint32_t offset) const {
         struct stat st {};
         if (fstat(fileno(f_), &st) != 0) {
             return -1;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            return 0;
         }
         return std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - offset);
     }

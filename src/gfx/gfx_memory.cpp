@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -237,7 +238,12 @@ void* gfx_memory_alloc(uint64_t bytes, bool zeroed) {
     if (p == nullptr) {
         return nullptr;
     }
-    l.buffers[p] = {bytes, l.epoch};
+    try {
+        l.buffers[p] = {bytes, l.epoch};
+    } catch (const std::bad_alloc&) {  // no room left even for the ledger's entry
+        std::free(p);
+        return nullptr;
+    }
     l.charged += bytes;
     return p;
 }
