@@ -39,21 +39,44 @@ struct show_step {
 inline constexpr int32_t SHOW_FIRE_WIDTH = 480;
 inline constexpr int32_t SHOW_FIRE_HEIGHT = 125;
 
-// A fade in by 20 presents alphas 0, 20, ..., 240 and 255 (14 frames), a fade out by 40
-// alphas 255, 215, ..., 15 and 0 (8 frames): the frame counts are those of Fade_Picture.
+// The pictures fade in by 20 and out by 40 a frame.
+inline constexpr int32_t SHOW_FADE_IN_STEP = 20;
+inline constexpr int32_t SHOW_FADE_OUT_STEP = -40;
+
+// The frames of a fade by `step`, as Fade_Picture presents them: the alphas a step apart from
+// one end while short of the other, then the other end itself, so ceil(255 / |step|) + 1.
+constexpr int32_t show_fade_frames(int32_t step) {
+    const int32_t d = step < 0 ? -step : step;
+    return (255 + d - 1) / d + 1;
+}
+// 0, 20, ..., 240, 255 and 255, 215, ..., 15, 0.
+static_assert(show_fade_frames(SHOW_FADE_IN_STEP) == 14 &&
+              show_fade_frames(SHOW_FADE_OUT_STEP) == 8);
+
+// A fade of the picture by `step` (up from black when positive): a fade in is sampled at its
+// last frame, the picture at full brightness.
+constexpr show_step show_fade(std::string_view key, show_picture picture, int32_t step,
+                              std::string_view scene) {
+    const int32_t frames = show_fade_frames(step);
+    return {key,     step > 0 ? show_act::fade_in : show_act::fade_out,
+            picture, frames,
+            step,    step > 0 ? frames : 0,
+            scene};
+}
+
 inline constexpr std::array<show_step, 12> SHOW_PLAN{{
     {"black", show_act::black, show_picture::none, 1, 0, 0, "black frame"},
-    {"welcome-in", show_act::fade_in, show_picture::welcome, 14, 20, 14, "welcome picture"},
+    show_fade("welcome-in", show_picture::welcome, SHOW_FADE_IN_STEP, "welcome picture"),
     {"welcome-pause", show_act::pause, show_picture::welcome, 0, 2, 0, "welcome picture"},
-    {"welcome-out", show_act::fade_out, show_picture::welcome, 8, -40, 0, "welcome picture"},
+    show_fade("welcome-out", show_picture::welcome, SHOW_FADE_OUT_STEP, "welcome picture"),
     {"pre-heat", show_act::pre_heat, show_picture::none, 0, 140, 0, "fire"},
     {"fire", show_act::fire, show_picture::none, 80, 1, 40, "fire"},
     {"balls", show_act::balls, show_picture::none, 650, 0, 325, "fire with balls"},
     {"burnout", show_act::fire, show_picture::none, 200, 0, 37, "fire burning out"},
     {"tunnel", show_act::tunnel, show_picture::none, 500, 0, 250, "tunnel"},
-    {"ending-in", show_act::fade_in, show_picture::ending, 14, 20, 14, "ending picture"},
+    show_fade("ending-in", show_picture::ending, SHOW_FADE_IN_STEP, "ending picture"),
     {"ending-pause", show_act::pause, show_picture::ending, 0, 2, 0, "ending picture"},
-    {"ending-out", show_act::fade_out, show_picture::ending, 8, -40, 0, "ending picture"},
+    show_fade("ending-out", show_picture::ending, SHOW_FADE_OUT_STEP, "ending picture"),
 }};
 
 // Which optional pictures a run has.
