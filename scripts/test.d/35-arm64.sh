@@ -7,5 +7,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset arm64
 cmake --build --preset arm64
-ctest --preset arm64 -L 'unit|package'
-ctest --preset arm64 -R '^(novec\.)?Show\.Golden'
+ctest --preset arm64 -L 'unit|package' --no-tests=error
+ctest --preset arm64 -R '^(novec\.)?Show\.Golden' --no-tests=error

@@ -13,11 +13,14 @@ for copy in one second-copy; do
     src=$work/$copy/fbdemo-source
     mkdir -p "$src"
     git archive HEAD | tar -x -C "$src"
-    cmake -S "$src" -B "$work/$copy/build-$copy" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DFBDEMO_TESTS=OFF >"$work/$copy.log"
-    cmake --build "$work/$copy/build-$copy" >>"$work/$copy.log"
-    (cd "$work/$copy/build-$copy" && cpack --config CPackConfig.cmake) >>"$work/$copy.log" 2>&1 ||
-        { tail -n 20 "$work/$copy.log"; exit 1; }
+    log=$work/$copy.log
+    if ! { cmake -S "$src" -B "$work/$copy/build-$copy" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DFBDEMO_TESTS=OFF && cmake --build "$work/$copy/build-$copy" &&
+        (cd "$work/$copy/build-$copy" && cpack --config CPackConfig.cmake); } >"$log" 2>&1; then
+        tail -n 20 "$log"
+        echo "the packages of the $copy copy could not be built"
+        exit 1
+    fi
 done
 status=0
 count=0
