@@ -15,6 +15,7 @@
 #include "fbdemo_output.h"
 #include "frames.h"
 #include "gfx_panel.h"
+#include "nearest_channel.h"
 #include "test_support.h"
 
 namespace {
@@ -30,11 +31,6 @@ void stage(const DemoDir& d) {
     for (const char* name : {"Prologue.txt", "Welcome.bmp", "Ending.bmp", "Tiles_1.bmp"}) {
         std::filesystem::copy_file(std::string(FBDEMO_BINARY_DIR "/run/") + name, d.dir.file(name));
     }
-}
-
-// The nearest value of an L-bit channel, as the documentation states the rule.
-uint32_t rounded(uint32_t v, uint32_t length) {
-    return (v * ((1u << length) - 1) + 127) / 255;
 }
 
 std::string panel_text(int bpp, const char* channels, int line) {
@@ -104,7 +100,7 @@ TEST_P(PanelShow, EveryFrameIsTheShowsFrameConverted) {
             const uint32_t channel[3] = {(w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF};
             uint32_t v = 0;
             for (int c = 0; c < 3; c++) {
-                v |= rounded(channel[c], p.length[c]) << p.offset[c];
+                v |= fbtest::nearest_channel(channel[c], p.length[c]) << p.offset[c];
             }
             uint32_t seen = 0;
             std::memcpy(&seen, bytes + i * p.bytes, p.bytes);

@@ -265,12 +265,8 @@ TEST(Show, GoldenAt1680x1050WithTheFramesTheShowFixes) {
     expect_tunnel_start(f, t, W, H);
     EXPECT_EQ(f.frame(ending_in_end), picture_frame(d, "Ending.bmp", W, H));
     EXPECT_TRUE(all_words(f.frame(t.total() - 1), OPAQUE_BLACK)) << "the show ends black";
-    // The pauses, after each fade in.
-    double pauses = 0;
-    for (const show_step& step : SHOW_PLAN) {
-        pauses += step.act == show_act::pause ? step.value : 0;
-    }
-    EXPECT_GE(s.seconds, pauses);
+    // The pauses, two seconds after each fade in.
+    EXPECT_GE(s.seconds, 4.0);
 
     check_golden("show_1680x1050.txt", "1680 x 1050", f.hashes(), t);
 }
@@ -313,6 +309,10 @@ struct PartialShowCase {
     const char* name;
     Pictures pictures;
     int w, h;
+    // Counted by hand, not from the plan: the frames of the run, and the first fire and
+    // tunnel frames (from 0). A fade in is 14 frames, a fade out 8; the fire, the balls and
+    // the burning out 930, the tunnel 500.
+    size_t frames, fire, tunnel;
 };
 
 void PrintTo(const PartialShowCase& c, std::ostream* os) {
@@ -324,6 +324,9 @@ class PartialShow : public testing::TestWithParam<PartialShowCase> {};
 TEST_P(PartialShow, SkipsTheMissingFades) {
     const auto& c = GetParam();
     const Timeline t{{c.pictures.welcome, c.pictures.ending}};
+    ASSERT_EQ(t.total(), c.frames);
+    ASSERT_EQ(t.fire(), c.fire);
+    ASSERT_EQ(t.tunnel(), c.tunnel);
     DemoDir d;
     stage(d, c.pictures);
     const std::vector<std::string> args = {"-D", std::to_string(c.w), std::to_string(c.h)};
@@ -348,9 +351,10 @@ TEST_P(PartialShow, SkipsTheMissingFades) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, PartialShow,
-    testing::Values(PartialShowCase{"Neither1280x720", {false, false, true}, 1280, 720},
-                    PartialShowCase{"WelcomeOnly64x64", {true, false, true}, 64, 64},
-                    PartialShowCase{"EndingOnly640x480", {false, true, true}, 640, 480}),
+    testing::Values(
+        PartialShowCase{"Neither1280x720", {false, false, true}, 1280, 720, 1431, 1, 931},
+        PartialShowCase{"WelcomeOnly64x64", {true, false, true}, 64, 64, 1453, 23, 953},
+        PartialShowCase{"EndingOnly640x480", {false, true, true}, 640, 480, 1453, 1, 931}),
     [](const testing::TestParamInfo<PartialShowCase>& info) { return info.param.name; });
 
 // Standard output a pipe: each status line arrives when it is printed. The frame buffer is a

@@ -203,7 +203,11 @@ TEST_P(FbMode, ReportsEachCausePlainlyWithAFixForItsDriver) {
     EXPECT_EQ(r.presenter, c.shown == Shown::presenter);
     if (c.shown == Shown::refused) {
         EXPECT_TRUE(r.note.empty());
-        ASSERT_EQ(r.problems.size(), 1u) << r.problems[0].reason;
+        std::string reasons;
+        for (const auto& p : r.problems) {
+            reasons += p.reason + "\n";
+        }
+        ASSERT_EQ(r.problems.size(), 1u) << reasons;
         EXPECT_NE(r.problems[0].reason.find(c.says), std::string::npos) << r.problems[0].reason;
         EXPECT_NE(r.problems[0].fix.find(c.fix), std::string::npos) << r.problems[0].fix;
         // A DRM driver's emulation cannot be given another depth by fbset.

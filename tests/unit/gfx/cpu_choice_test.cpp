@@ -25,25 +25,16 @@
 
 namespace {
 
-// "C,SSE2,AVX2": the names of a table's sets, in order.
-template <typename Table, typename IsaOf>
-std::string names_of(const Table& table, IsaOf isa_of) {
-    std::string names;
-    for (const auto* set : table.sets()) {
-        if (!names.empty()) {
-            names.push_back(',');
-        }
-        names.append(gfx_isa_name(isa_of(set)));
-    }
-    return names;
-}
-
-// The child's report: the table's chosen set ("C" when none is) and every set it holds.
+// The child's report: the table's chosen set ("C" when none is) and the names of every set
+// it holds, in order ("C,SSE2,AVX2").
 std::string kernel_report() {
-    const auto& gfx = gfx_kernel_table();
-    const auto gfx_isa_of = [](const gfx_kernels* k) { return k->isa; };
-    return std::string("chosen ") + (gfx.chosen ? gfx_isa_name(gfx.chosen->isa) : "C") + "; sets " +
-           names_of(gfx, gfx_isa_of);
+    const auto& table = gfx_kernel_table();
+    std::string report =
+        std::string("chosen ") + (table.chosen ? gfx_isa_name(table.chosen->isa) : "C") + "; sets ";
+    for (size_t i = 0; i < table.sets().size(); i++) {
+        report.append(i == 0 ? "" : ",").append(gfx_isa_name(table.sets()[i]->isa));
+    }
+    return report;
 }
 
 // Run with FBDEMO_REPORT_KERNELS=1, the binary prints the report and ends before main.

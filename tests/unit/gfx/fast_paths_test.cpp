@@ -25,7 +25,6 @@ using fbtest::Canvas;
 using fbtest::pixel_with_mixed_alpha;
 using fbtest::random_canvas;
 using fbtest::spy_count;
-using fbtest::tight_canvas;
 using fbtest::uniform;
 using fbtest::word;
 

@@ -13,16 +13,12 @@
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 #include "gfx_panel.h"
+#include "nearest_channel.h"
 #include "test_bitmaps.h"
 
 namespace {
 
-// The nearest value of an L-bit channel to v / 255 of full scale, computed apart from the
-// rule's own formula: floor(v * M / 255 + 1/2) with M = 2^L - 1 (no value lies halfway).
-uint32_t nearest(uint32_t v, uint32_t length) {
-    const uint32_t m = (1u << length) - 1;
-    return (2 * v * m + 255) / 510;
-}
+using fbtest::nearest_channel;
 
 // A panel pixel as the reference makes it, byte by byte, little-endian.
 void reference_pixel(const gfx_panel_format& f, uint32_t word, uint8_t* out) {
@@ -30,7 +26,7 @@ void reference_pixel(const gfx_panel_format& f, uint32_t word, uint8_t* out) {
     uint64_t v = 0;
     for (int c = 0; c < 4; c++) {
         if (f.length[c] != 0) {
-            v |= uint64_t{nearest(channel[c], f.length[c])} << f.offset[c];
+            v |= uint64_t{nearest_channel(channel[c], f.length[c])} << f.offset[c];
         }
     }
     for (int b = 0; b < f.bytes; b++) {
@@ -100,12 +96,12 @@ TEST(Panel, EveryColourIsRoundedToTheNearestValueInEveryLayoutBySetEveryKernel) 
             }
         }
     }
-    // The rule's ends and its formula, as documented.
+    // The rule's ends, and every value of every length its nearest.
     for (uint32_t length = 1; length <= 8; length++) {
         EXPECT_EQ(gfx_panel_channel(0, length), 0u);
         EXPECT_EQ(gfx_panel_channel(255, length), (1u << length) - 1);
         for (uint32_t v = 0; v < 256; v++) {
-            ASSERT_EQ(gfx_panel_channel(v, length), (v * ((1u << length) - 1) + 127) / 255);
+            ASSERT_EQ(gfx_panel_channel(v, length), nearest_channel(v, length));
         }
     }
 }

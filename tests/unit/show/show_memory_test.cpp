@@ -6,6 +6,7 @@
 
 #include "demo_entry.h"
 #include "fake_meminfo.h"
+#include "fbdemo_output.h"
 #include "stdout_capture.h"
 #include "test_support.h"
 
@@ -38,22 +39,21 @@ std::string run_show(const char* w, const char* h, int* status) {
 TEST(MemoryLimits, AFrameLargerThanTheAvailableMemoryEndsTheShowWithItsFailLine) {
     struct row {
         const char* what;
-        const char* w;
-        const char* h;
+        int w, h;
         bool in_unit;
     };
-    for (const row& c : {row{"the system's memory", "800", "600", false},
-                         row{"the unit's group", "8000", "4000", true}}) {
+    for (const row& c :
+         {row{"the system's memory", 800, 600, false}, row{"the unit's group", 8000, 4000, true}}) {
         auto memory = c.in_unit ? fbtest::FakeMeminfo::unit_group(900000, 128 << 20, 6 << 20)
                                 : fbtest::FakeMeminfo::available_kib(1000);
         int status = -1;
-        const std::string out = run_show(c.w, c.h, &status);
+        const std::string out =
+            run_show(std::to_string(c.w).c_str(), std::to_string(c.h).c_str(), &status);
         EXPECT_EQ(status, EXIT_FAILURE) << c.what;
-        const std::string tail =
-            "Reconf display: Complete\nFrame_bitmap allocation [\033[31mFAIL\033[0m]\n";
+        const std::string tail = "Reconf display: Complete\n" + fbtest::frame_bitmap_fail_line();
         ASSERT_GE(out.size(), tail.size()) << out;
         EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
-        EXPECT_EQ(out.find("New resolution " + std::string(c.w) + "x" + c.h + "\n"), 0u) << out;
+        EXPECT_EQ(out.find(fbtest::resolution_line(c.w, c.h)), 0u) << out;
     }
 }
 
