@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,9 +82,8 @@ RunResult run(const std::string& bin, const std::vector<std::string>& args, cons
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    // Everything the child needs is made here, before the fork: the test process has threads
-    // (the frame readers), and one of them may hold the allocator's lock at the moment of the
-    // fork, so the child may not allocate. It only redirects, changes directory and execs.
+    // Everything the new program needs (its words, its environment) is made here, before it
+    // is started.
     std::vector<std::string> words = emulator;
     words.push_back(bin);
     words.insert(words.end(), args.begin(), args.end());
@@ -114,24 +115,34 @@ RunResult run(const std::string& bin, const std::vector<std::string>& args, cons
     }
     envp.push_back(nullptr);
 
-    const pid_t pid = fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
+    // posix_spawn, not fork: qemu's user mode crashes or hangs the child of a fork on some
+    // kernels, while the spawn's vfork-like clone runs there as on the board.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+        if (fd > 2) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        }
     }
-    if (pid == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = -1;
+    // Built for another processor, the program runs through the emulator (argv[0]).
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         for (int fd :
              {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
             close(fd);
         }
-        if (chdir(cwd.c_str()) != 0) {
-            _exit(126);
-        }
-        // Built for another processor, the program runs through the emulator (argv[0]).
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+        // As a shell answers: 126 when the directory cannot be entered, 127 when the program
+        // cannot be run.
+        struct stat dir {};
+        RunResult r;
+        r.exit_code = stat(cwd.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) ? 126 : 127;
+        return r;
     }
     close(in_pipe[0]);
     close(out_pipe[1]);
