@@ -14,6 +14,7 @@
 #include "devices.h"
 #include "gfx_file.h"
 #include "gfx_panel.h"
+#include "size_word.h"
 
 char TXT_Display[10] = "/dev/tty1";
 FILE* txt_disp = nullptr;
@@ -21,27 +22,6 @@ FILE* Frame_Buffer = nullptr;
 char* String = nullptr;
 
 namespace {
-
-// The integer conversion of "%i": optional white space and sign, then decimal, octal after a
-// leading 0, or hexadecimal after a leading 0x; it stops at the first character that does not
-// fit. An argument that does not begin with a number leaves *value as it was. Values beyond
-// the 32-bit range saturate to INT32_MIN or INT32_MAX, as "%i" does on the 32-bit board,
-// whose long is 32 bits wide (such sizes are then refused when the frame is created).
-void convert_i(const char* text, int32_t* value) {
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 0);
-    if (end == text) {
-        return;
-    }
-    if (v > INT32_MAX) {
-        *value = INT32_MAX;
-    } else if (v < INT32_MIN) {
-        *value = INT32_MIN;
-    } else {
-        *value = static_cast<int32_t>(v);
-    }
-}
 
 // The most of the prologue that reaches the console: a text that goes on past it (a file
 // that grows while it is read, a mistaken link to a large file) stops there.
@@ -115,8 +95,8 @@ int demo_main(int args, char** arg) {
         return EXIT_FAILURE;
     }
     if (args == 4 && (std::strcmp(arg[1], "-D") == 0 || std::strcmp(arg[1], "-d") == 0)) {
-        convert_i(arg[2], &Screen_Width);
-        convert_i(arg[3], &Screen_Height);
+        fbdemo_read_size(arg[2], &Screen_Width);
+        fbdemo_read_size(arg[3], &Screen_Height);
         std::printf("New resolution %ix%i\n", Screen_Width, Screen_Height);
     }
 
