@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "demo_entry.h"
 #include "demo_show.h"
 #include "devices.h"
 #include "gfx_file.h"
+#include "gfx_memory.h"
 #include "gfx_panel.h"
 #include "size_word.h"
 
@@ -79,6 +81,40 @@ bool begin_presenter(FILE* device, int32_t width, int32_t height) {
     return true;
 }
 
+// The line after a device's FAIL line: the path that was tried and why it could not be
+// opened.
+void say_why_not_opened(const char* path, int error) {
+    const bool not_made = error == ENOENT && fbdemo_path_under_dev(path);
+    std::printf(
+        "%s: %s%s\n", path, std::strerror(error),
+        not_made ? " (nothing is created under /dev: a device that is not there is missing)" : "");
+}
+
+// The line after the frame bitmap's FAIL line: the size, the memory it needs and why it was
+// not had.
+void say_why_no_frame(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) {
+        std::printf("Frame_bitmap: %i x %i pixels is no frame: a frame has at least 1 x 1 pixels\n",
+                    width, height);
+        return;
+    }
+    constexpr uint64_t MIB = uint64_t{1} << 20;
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    const uint64_t mib = (bytes + MIB - 1) / MIB;
+    std::printf("Frame_bitmap: %i x %i pixels need %llu bytes (%llu MiB), ", width, height,
+                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(mib));
+    const std::optional<uint64_t> at_hand = gfx_memory_available();
+    if (bytes > static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES)) {
+        std::printf("more than the %lld bytes that one buffer may have\n",
+                    static_cast<long long>(GFX_MOST_BUFFER_BYTES));
+    } else if (at_hand && bytes > *at_hand) {
+        std::printf("more than the %llu bytes that this process may still have\n",
+                    static_cast<unsigned long long>(*at_hand));
+    } else {
+        std::printf("more than the heap could give\n");
+    }
+}
+
 }  // namespace
 
 // Exit status: 0 after the show and after a help request; 1 after a lone argument that is
@@ -101,16 +137,20 @@ int demo_main(int args, char** arg) {
     }
 
     txt_disp = fbdemo_open_console("wt");
+    const int console_error = errno;
     std::printf("Status:");
     if (txt_disp == nullptr) {
         std::printf("fopen %s [" RED "FAIL" RESET "]\n", TXT_Display);
+        say_why_not_opened(fbdemo_console_path(), console_error);
         return EXIT_FAILURE;
     }
     std::printf("fopen %s [" GREEN "PASS" RESET "]\n", TXT_Display);
 
     Frame_Buffer = fbdemo_open_framebuffer();
     if (Frame_Buffer == nullptr) {
+        const int error = errno;
         std::puts("fopen /dev/fb0 [" RED "FAIL" RESET "]");
+        say_why_not_opened(fbdemo_framebuffer_path(), error);
         std::fclose(txt_disp);
         txt_disp = nullptr;
         return EXIT_FAILURE;
@@ -155,6 +195,7 @@ int demo_main(int args, char** arg) {
     bitmap* Frame_bitmap = gfx_create_buffer(Screen_Width, Screen_Height);
     if (Frame_bitmap == nullptr) {
         std::puts("Frame_bitmap allocation [" RED "FAIL" RESET "]");
+        say_why_no_frame(Screen_Width, Screen_Height);
         return EXIT_FAILURE;
     }
 
