@@ -42,7 +42,7 @@ else
 fi
 objdump=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-objdump
 command -v "$objdump" >/dev/null || objdump=objdump
-for program in fbdemo fbdemo-display-test fbdemo-fbmode; do
+for program in fbdemo fbdemo-display-test fbdemo-fbmode fbdemo-launch; do
     for soname in $("$objdump" -p "$work/root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
         # shellcheck disable=SC2086
         package=$(awk -v so="$soname" '$1 == so { print $2; exit }' $symbols)
@@ -146,7 +146,7 @@ echo "libfbgfx.so.1 exports $(wc -l <"$work/symbols-exported") symbols, all in t
 # (PIE, stack protector, fortified calls, full RELRO, immediate binding). Control-flow
 # protection is not among its flags on this release, so it is not asked for.
 for elf in "$work/root/usr/bin/fbdemo" "$work/root/usr/bin/fbdemo-display-test" \
-    "$work/root/usr/bin/fbdemo-fbmode" "$so"; do
+    "$work/root/usr/bin/fbdemo-fbmode" "$work/root/usr/bin/fbdemo-launch" "$so"; do
     if ! hardening-check --nocfprotection "$elf" >"$work/hardening.log" 2>&1; then
         cat "$work/hardening.log"
         fail "hardening-check: $(basename "$elf") lacks a hardening feature"

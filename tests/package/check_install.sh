@@ -34,10 +34,8 @@ done
 
 [ -f "$root/etc/default/fbdemo" ] || fail "the settings $prefix/etc/default/fbdemo are missing"
 grep -qx 'FBDEMO_ARGS=' "$root/etc/default/fbdemo" || fail "etc/default/fbdemo does not set FBDEMO_ARGS empty"
-launch=$root/bin/fbdemo-launch
-grep -qxF "bindir=\${FBDEMO_BINDIR:-$prefix/bin}" "$launch" || fail "the launcher does not name $prefix/bin"
-grep -qxF "datadir=\${FBDEMO_DATADIR:-$prefix/share/fbdemo}" "$launch" || fail "the launcher does not name $prefix/share/fbdemo"
-sh -n "$launch" || fail "the launcher is not a valid shell script"
+# The launcher finds the programs beside itself and the pictures in ../share/fbdemo, wherever
+# the tree is installed (tests/package/launcher_test.sh runs it from such a tree).
 
 unit=$root/lib/systemd/system/fbdemo.service
 [ -f "$unit" ] || fail "the systemd unit is missing"
