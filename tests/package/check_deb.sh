@@ -17,7 +17,7 @@ fail() {
     exit 1
 }
 
-if ! (cd "$build" && cpack --config CPackConfig.cmake) >"$work/cpack.log" 2>&1; then
+if ! (cd "$build" && timeout -k 5 240 cpack --config CPackConfig.cmake) >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log"
     fail "cpack could not build the package"
 fi
@@ -147,7 +147,7 @@ echo "libfbgfx.so.1 exports $(wc -l <"$work/symbols-exported") symbols, all in t
 # protection is not among its flags on this release, so it is not asked for.
 for elf in "$work/root/usr/bin/fbdemo" "$work/root/usr/bin/fbdemo-display-test" \
     "$work/root/usr/bin/fbdemo-fbmode" "$work/root/usr/bin/fbdemo-launch" "$so"; do
-    if ! hardening-check --nocfprotection "$elf" >"$work/hardening.log" 2>&1; then
+    if ! timeout -k 5 60 hardening-check --nocfprotection "$elf" >"$work/hardening.log" 2>&1; then
         cat "$work/hardening.log"
         fail "hardening-check: $(basename "$elf") lacks a hardening feature"
     fi
@@ -159,7 +159,7 @@ for p in "${packages[@]}"; do
 done
 
 # lintian: no error and no warning; what it only mentions (I:) is shown.
-if ! lintian --fail-on error,warning --display-info "${packages[@]}" >"$work/lintian.log" 2>&1; then
+if ! timeout -k 5 240 lintian --fail-on error,warning --display-info "${packages[@]}" >"$work/lintian.log" 2>&1; then
     grep -v 'running with root privileges' "$work/lintian.log" || true
     fail "lintian reports errors or warnings"
 fi
