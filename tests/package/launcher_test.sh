@@ -283,6 +283,15 @@ printf '%s\n' "fbdemo-launch: starting: fbdemo -D 1280 800 (in $work/data, on /d
     >"$work/journal"
 sed -n '/^fbdemo-launch: starting:/,$p' "$work/err" | diff "$work/journal" - ||
     fail "the journal's copy of the show's lines is not as above"
+# A carriage return and newline end one line; other control codes and escape sequences do not
+# reach the journal; a line longer than 4096 bytes reaches it in pieces of 4096.
+long=$(printf '%05000d' 0 | tr 0 y)
+check "the journal's plain lines" 0 " [-D] [1280] [800]" "" "" \
+    FAKE_SAY="one\r\ntwo\033[?25l\007\tthree\033c\n$long"
+printf '%s\n' "one" "two	threec" "$(printf '%s' "$long" | head -c 4096)" \
+    "$(printf '%s' "$long" | tail -c 904)" >"$work/journal"
+sed -n "/^fbdemo-launch: starting:/,\$p" "$work/err" | grep -v "^fbdemo-launch: " | diff "$work/journal" - ||
+    fail "the journal's lines are not plain, whole lines"
 check "a show ended by SIGTERM" 143 " [-D] [1280] [800]" "ended by signal 15 (SIGTERM)" "" \
     FAKE_SIGNAL=TERM
 check "a show ended by SIGSEGV" 139 " [-D] [1280] [800]" "ended by signal 11 (SIGSEGV)" "" \
