@@ -357,9 +357,10 @@ expect_dir=$work/data
 
 # Regression rows of the launcher as a program.
 # A size word of 10^5 digits was read in time that grew as its length cubed (4,000 digits took
-# 15 s): now one pass, under a short bound of its own.
+# 15 s): now one pass, answered within a second (three under an emulator, which starts slowly).
 nines=$(printf '%0100000d' 0 | tr 0 9)
-bound=5
+bound=1
+[ ${#emulator[@]} -eq 0 ] || bound=3
 check "a size word of 10^5 digits" 1 - "(100000 characters) is 2147483647" "" \
     FBDEMO_ARGS="-D $nines 800"
 junk=1280$(printf '%099996d' 0 | tr 0 x)
