@@ -415,7 +415,7 @@ check "a console that is full" 0 " [-D] [1280] [800]" "the console (standard out
     "" FAKE_LINES=20000
 journal_has_every_line "a console that is full"
 console=closed
-check "a console that is closed" 0 " [-D] [1280] [800]" "the console (standard output) it is closed" \
+check "a console that is closed" 0 " [-D] [1280] [800]" "the console (standard output) is closed; the show's lines go on to the journal alone" \
     "" FAKE_LINES=20000
 journal_has_every_line "a console that is closed"
 mkfifo "$work/console"

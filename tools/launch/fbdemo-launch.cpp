@@ -742,7 +742,7 @@ class ShowCopy : public OutputSink {
   public:
     explicit ShowCopy(bool console_closed) {
         if (console_closed) {
-            console_gone("it is closed");
+            console_gone("is closed");
             return;
         }
         flags_ = fcntl(STDOUT_FILENO, F_GETFL);
