@@ -1,6 +1,6 @@
 # The board package. `cmake --install <build>` (with --prefix, default /usr/local, and
-# DESTDIR) lays out the programs and the launcher under bin/, the pictures and prologue under
-# share/fbdemo/ (the show is run from there), the manual pages, the documentation, the systemd
+# DESTDIR) lays out the programs, the launcher among them, under bin/, the pictures and
+# prologue under share/fbdemo/ (the show is run from there), the manual pages, the documentation, the systemd
 # unit under lib/systemd/system/ and its settings under etc/default/, all inside the prefix.
 # For the prefix /usr alone the unit and the settings go where Debian has them,
 # /lib/systemd/system and /etc (as GNUInstallDirs puts etc/ for /usr); DESTDIR comes before
@@ -34,7 +34,7 @@ set(FBDEMO_PLACES_CODE "
   endif()
 ")
 
-set(FBDEMO_PROGRAMS fbdemo fbdemo-display-test fbdemo-fbmode)
+set(FBDEMO_PROGRAMS fbdemo fbdemo-display-test fbdemo-fbmode fbdemo-launch)
 install(TARGETS ${FBDEMO_PROGRAMS} RUNTIME DESTINATION bin)
 # An install drops the sections that only name the compiler, as Debian's own packages do. The programs are linked as Debian links
 # its own: every dynamic link resolved at start, then read-only (full RELRO).
@@ -52,9 +52,10 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/assets/Prologue.txt
   DESTINATION share/fbdemo)
 
-# The unit and the launcher name the programs by the prefix given at install time, so a tree
-# staged with --prefix /opt/fbdemo runs from /opt/fbdemo on the board. Each install makes
-# them in a directory of its own, so that installs to two places may run at once.
+# The unit names the programs by the prefix given at install time, so a tree staged with
+# --prefix /opt/fbdemo runs from /opt/fbdemo on the board (the launcher finds the programs
+# beside itself and the pictures in ../share/fbdemo). Each install makes the unit in a
+# directory of its own, so that installs to two places may run at once.
 set(FBDEMO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 install(CODE "${FBDEMO_PLACES_CODE}
   set(FBDEMO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
@@ -63,8 +64,6 @@ install(CODE "${FBDEMO_PLACES_CODE}
   string(MD5 made \"\$ENV{DESTDIR}:\${CMAKE_INSTALL_PREFIX}\")
   set(made \"${PROJECT_BINARY_DIR}/packaging/made-\${made}\")
   configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo.service.in\" \"\${made}/fbdemo.service\" @ONLY)
-  configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo-launch.in\" \"\${made}/fbdemo-launch\" @ONLY)
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\" TYPE PROGRAM FILES \"\${made}/fbdemo-launch\")
   file(INSTALL DESTINATION \"\${FBDEMO_UNIT_DIR}\" TYPE FILE FILES \"\${made}/fbdemo.service\")
   file(INSTALL DESTINATION \"\${FBDEMO_SYSCONFDIR}/default\" TYPE FILE
     FILES \"${FBDEMO_PACKAGING_DIR}/fbdemo.default\" RENAME fbdemo)
@@ -240,6 +239,7 @@ if(FBDEMO_TESTS)
             ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/package-check)
   set_tests_properties(package.staged_install PROPERTIES LABELS package TIMEOUT 120
     SKIP_RETURN_CODE 77)
+  string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   # The package itself, from the optimised builds that a board gets (release, armhf).
   if(FBDEMO_DEB AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT FBDEMO_SANITIZE)
     add_test(NAME package.deb_and_lintian
@@ -252,7 +252,6 @@ if(FBDEMO_TESTS)
               ${PROJECT_BINARY_DIR}/package-remove)
     add_test(NAME package.unit_security
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/unit_security.sh ${FBDEMO_DEB} 2.0)
-    string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
     add_test(NAME package.launcher
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/launcher_test.sh ${FBDEMO_DEB}
               ${PROJECT_BINARY_DIR}/package-launcher "${emulator}")
@@ -267,7 +266,16 @@ if(FBDEMO_TESTS)
     set_tests_properties(package.remove_and_purge package.unit_security package.launcher
       package.example_out_of_tree PROPERTIES
       LABELS package TIMEOUT 120 FIXTURES_REQUIRED fbdemo_deb SKIP_RETURN_CODE 77)
+    # Its rows have bounds of their own; under an emulator they take longer.
+    set_tests_properties(package.launcher PROPERTIES TIMEOUT 300)
     # The example is built five ways, two of them with the library's own sources.
     set_tests_properties(package.example_out_of_tree PROPERTIES TIMEOUT 600)
+  else()
+    # Every other build runs the launcher's table on its own programs (the sanitizers' build
+    # among them).
+    add_test(NAME package.launcher
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/launcher_test.sh ${PROJECT_BINARY_DIR}
+              ${PROJECT_BINARY_DIR}/package-launcher "${emulator}")
+    set_tests_properties(package.launcher PROPERTIES LABELS package TIMEOUT 300)
   endif()
 endif()

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -31,8 +35,20 @@ const char* fbdemo_console_path() {
     return path_or("FBDEMO_CONSOLE", "/dev/tty1");
 }
 
+bool fbdemo_path_under_dev(const char* path) {
+    const std::filesystem::path p(path);
+    std::error_code error;
+    const std::filesystem::path dir =
+        std::filesystem::canonical(std::filesystem::absolute(p, error).parent_path(), error);
+    if (error) {
+        return false;
+    }
+    const std::string d = dir.string();
+    return d == "/dev" || d.starts_with("/dev/");
+}
+
 FILE* fbdemo_open_for_writing(const char* path, const char* mode, bool may_create) {
-    if (may_create) {
+    if (may_create && !fbdemo_path_under_dev(path)) {
         return std::fopen(path, mode);
     }
     // fopen's "w" is open(O_WRONLY | O_CREAT | O_TRUNC): the same without O_CREAT.
@@ -42,7 +58,9 @@ FILE* fbdemo_open_for_writing(const char* path, const char* mode, bool may_creat
     }
     FILE* f = fdopen(fd, mode);
     if (f == nullptr) {
+        const int error = errno;
         close(fd);
+        errno = error;
     }
     return f;
 }

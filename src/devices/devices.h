@@ -4,7 +4,9 @@
 //
 // A default device is opened only if it exists: on a machine without it the open fails
 // (and the program says so) rather than leave a regular file in /dev. A path named by a
-// variable is opened as fopen opens it, created when missing.
+// variable is opened as fopen opens it, created when missing, except under /dev: there a
+// missing path is a device that is not there (a typo, a driver not loaded), and nothing is
+// ever created in its place.
 #pragma once
 
 #include <cstdio>
@@ -22,5 +24,8 @@ FILE* fbdemo_open_framebuffer();
 // cannot be opened.
 FILE* fbdemo_open_console(const char* mode);
 // Opens path for writing like fopen(path, mode) with mode "w", "wt" or "wb", except that a
-// missing path is created only when may_create is set.
+// missing path is created only when may_create is set and it does not lie under /dev. On
+// failure errno says why (ENOENT for a missing path that was not created).
 FILE* fbdemo_open_for_writing(const char* path, const char* mode, bool may_create);
+// Whether path's directory is /dev or lies under it, its links followed.
+bool fbdemo_path_under_dev(const char* path);

@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "demo_entry.h"
 #include "demo_show.h"
 #include "devices.h"
 #include "gfx_file.h"
+#include "gfx_memory.h"
 #include "gfx_panel.h"
+#include "size_word.h"
 
 char TXT_Display[10] = "/dev/tty1";
 FILE* txt_disp = nullptr;
@@ -21,27 +24,6 @@ FILE* Frame_Buffer = nullptr;
 char* String = nullptr;
 
 namespace {
-
-// The integer conversion of "%i": optional white space and sign, then decimal, octal after a
-// leading 0, or hexadecimal after a leading 0x; it stops at the first character that does not
-// fit. An argument that does not begin with a number leaves *value as it was. Values beyond
-// the 32-bit range saturate to INT32_MIN or INT32_MAX, as "%i" does on the 32-bit board,
-// whose long is 32 bits wide (such sizes are then refused when the frame is created).
-void convert_i(const char* text, int32_t* value) {
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 0);
-    if (end == text) {
-        return;
-    }
-    if (v > INT32_MAX) {
-        *value = INT32_MAX;
-    } else if (v < INT32_MIN) {
-        *value = INT32_MIN;
-    } else {
-        *value = static_cast<int32_t>(v);
-    }
-}
 
 // The most of the prologue that reaches the console: a text that goes on past it (a file
 // that grows while it is read, a mistaken link to a large file) stops there.
@@ -99,6 +81,40 @@ bool begin_presenter(FILE* device, int32_t width, int32_t height) {
     return true;
 }
 
+// The line after a device's FAIL line: the path that was tried and why it could not be
+// opened.
+void say_why_not_opened(const char* path, int error) {
+    const bool not_made = error == ENOENT && fbdemo_path_under_dev(path);
+    std::printf(
+        "%s: %s%s\n", path, std::strerror(error),
+        not_made ? " (nothing is created under /dev: a device that is not there is missing)" : "");
+}
+
+// The line after the frame bitmap's FAIL line: the size, the memory it needs and why it was
+// not had.
+void say_why_no_frame(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) {
+        std::printf("Frame_bitmap: %i x %i pixels is no frame: a frame has at least 1 x 1 pixels\n",
+                    width, height);
+        return;
+    }
+    constexpr uint64_t MIB = uint64_t{1} << 20;
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    const uint64_t mib = (bytes + MIB - 1) / MIB;
+    std::printf("Frame_bitmap: %i x %i pixels need %llu bytes (%llu MiB), ", width, height,
+                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(mib));
+    const std::optional<uint64_t> at_hand = gfx_memory_available();
+    if (bytes > static_cast<uint64_t>(GFX_MOST_BUFFER_BYTES)) {
+        std::printf("more than the %lld bytes that one buffer may have\n",
+                    static_cast<long long>(GFX_MOST_BUFFER_BYTES));
+    } else if (at_hand && bytes > *at_hand) {
+        std::printf("more than the %llu bytes that this process may still have\n",
+                    static_cast<unsigned long long>(*at_hand));
+    } else {
+        std::printf("more than the heap could give\n");
+    }
+}
+
 }  // namespace
 
 // Exit status: 0 after the show and after a help request; 1 after a lone argument that is
@@ -115,22 +131,26 @@ int demo_main(int args, char** arg) {
         return EXIT_FAILURE;
     }
     if (args == 4 && (std::strcmp(arg[1], "-D") == 0 || std::strcmp(arg[1], "-d") == 0)) {
-        convert_i(arg[2], &Screen_Width);
-        convert_i(arg[3], &Screen_Height);
+        fbdemo_read_size(arg[2], &Screen_Width);
+        fbdemo_read_size(arg[3], &Screen_Height);
         std::printf("New resolution %ix%i\n", Screen_Width, Screen_Height);
     }
 
     txt_disp = fbdemo_open_console("wt");
+    const int console_error = errno;
     std::printf("Status:");
     if (txt_disp == nullptr) {
         std::printf("fopen %s [" RED "FAIL" RESET "]\n", TXT_Display);
+        say_why_not_opened(fbdemo_console_path(), console_error);
         return EXIT_FAILURE;
     }
     std::printf("fopen %s [" GREEN "PASS" RESET "]\n", TXT_Display);
 
     Frame_Buffer = fbdemo_open_framebuffer();
     if (Frame_Buffer == nullptr) {
+        const int error = errno;
         std::puts("fopen /dev/fb0 [" RED "FAIL" RESET "]");
+        say_why_not_opened(fbdemo_framebuffer_path(), error);
         std::fclose(txt_disp);
         txt_disp = nullptr;
         return EXIT_FAILURE;
@@ -175,6 +195,7 @@ int demo_main(int args, char** arg) {
     bitmap* Frame_bitmap = gfx_create_buffer(Screen_Width, Screen_Height);
     if (Frame_bitmap == nullptr) {
         std::puts("Frame_bitmap allocation [" RED "FAIL" RESET "]");
+        say_why_no_frame(Screen_Width, Screen_Height);
         return EXIT_FAILURE;
     }
 

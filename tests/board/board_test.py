@@ -15,7 +15,10 @@ Debian's armmp kernel, a busybox initramfs that mounts the root disk):
     prompt again;
   - FBDEMO_ARGS set in /etc/default/fbdemo: the show plays at the size it names; then, on
     the same boot, shows that fail under the unit (no Tiles_1.bmp, a Tiles_1.bmp too large
-    for the unit's memory limit) fail with status 1 and the show's reason in the journal;
+    for the unit's memory limit) fail with status 1 and the show's reason in the journal, and
+    the unit stopped mid-show (systemctl stop) leaves no process of the show, ends cleanly
+    with the launcher's 143, gives tty1 back to its login prompt and names the stop in the
+    journal;
   - no display at all: after its bounded wait the unit skips the show with one line in the
     journal and ends successfully, and tty1 still gets its login prompt;
   - qemu's cirrus device, whose frame buffer is RGB565 (at 1024 x 768 and 800 x 600) or 24
@@ -939,6 +942,48 @@ echo "BOARD-CASE-END"
 """
 
 
+# Typed on the serial console after the failure cases: the unit started again with the
+# package's own pictures, stopped while the show plays (systemctl stop, as an owner would),
+# then the processes of the show that are left, the unit's result, tty1 and the journal of
+# that run. The show plays for a minute or more on this board: a stop 5 s after the launcher
+# started it lands mid-show.
+STOP_SCRIPT = r"""#!/bin/sh
+export SYSTEMD_COLORS=0 SYSTEMD_PAGER=
+shows() { grep -lx -e fbdemo -e fbdemo-launch /proc/[0-9]*/comm 2>/dev/null | wc -l; }
+sed -i '/^FBDEMO_DATADIR=/d' /etc/default/fbdemo
+systemctl start fbdemo.service 2>/dev/null
+id=$(systemctl show -P InvocationID fbdemo.service)
+n=0
+until journalctl -o cat --no-pager _SYSTEMD_INVOCATION_ID="$id" | grep -q '^fbdemo-launch: starting:' ||
+    [ "$n" -ge 120 ]; do
+    sleep 1
+    n=$((n + 1))
+done
+sleep 5
+playing=$(shows)
+systemctl stop fbdemo.service
+n=0
+while [ "$(systemctl is-active getty@tty1.service)" != active ] && [ "$n" -lt 60 ]; do
+    sleep 1
+    n=$((n + 1))
+done
+sleep 2
+journalctl --sync
+echo "BOARD-CASE-BEGIN"
+systemctl show fbdemo.service -p Result -p ExecMainStatus -p ActiveState
+echo "getty=$(systemctl is-active getty@tty1.service)"
+echo "playing=$playing"
+echo "left=$(shows)"
+echo "tty1:"
+tr -s ' ' </dev/vcs1 | fold -w 200
+echo
+echo "journal:"
+journalctl -o cat --no-pager _SYSTEMD_INVOCATION_ID="$id"
+echo "BOARD-CASE-END"
+"""
+STOPPED_LINE = "fbdemo-launch: stopped by signal 15 (SIGTERM): the show was ended before its end"
+
+
 def bmp_header(width, height, pixel_bytes):
     row = (width * 3 + 3) // 4 * 4
     return (b"BM" + (54 + pixel_bytes).to_bytes(4, "little") + bytes(4) +
@@ -969,15 +1014,20 @@ def prepare_failure_cases(disk):
             cmds.extend([f"mkdir {where}", f"sif {where} mode 040755"])
         put(tiles, "/srv/fbdemo-oversized/Tiles_1.bmp", "0100644")
         put(script, "/usr/local/sbin/board-case", "0100755")
+        stop = os.path.join(tmp, "stop")
+        with open(stop, "w") as f:
+            f.write(STOP_SCRIPT)
+        put(stop, "/usr/local/sbin/board-stop", "0100755")
         run(["debugfs", "-w", "-f", "-", disk], input="\n".join(cmds).encode() + b"\n",
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def run_failure_cases(board, pos, timeout):
-    """Runs each case on the logged-in board; returns (name, fields, sections) of each."""
+    """Runs each case on the logged-in board, then the stop; returns (name, fields, sections)
+    of each."""
     results = []
-    for name, where, _ in FAILURE_CASES:
-        board.type(f"board-case {where}")
+    for name, where in [(name, where) for name, where, _ in FAILURE_CASES] + [("stop", "")]:
+        board.type(f"board-case {where}" if where else "board-stop")
         start, _ = board.wait_console(rb"BOARD-CASE-BEGIN\r\n", timeout, pos)
         end, m = board.wait_console(rb"BOARD-CASE-END", 120, start)
         text = board.console()[start:end - len(m.group(0))].decode(errors="replace")
@@ -988,7 +1038,14 @@ def run_failure_cases(board, pos, timeout):
 
 
 def check_failure_cases(boot, results, failures):
-    for (name, fields, sections), (_, _, says) in zip(results or [], FAILURE_CASES):
+    results = results or []
+    stop = results[len(FAILURE_CASES):]
+    if stop:
+        check_stop(boot, *stop[0], failures)
+    else:
+        failures.append(f"{boot}: the stop mid-show did not run")
+    results = results[:len(FAILURE_CASES)]
+    for (name, fields, sections), (_, _, says) in zip(results, FAILURE_CASES):
         journal = sections.get("journal", "")
         log(f"{boot}/{name}: Result={fields.get('Result')} "
             f"ExecMainStatus={fields.get('ExecMainStatus')}; the journal of the run:\n      " +
@@ -1002,8 +1059,32 @@ def check_failure_cases(boot, results, failures):
                 failures.append(f"{boot}/{name}: the journal does not say {line!r}")
         if fields.get("getty") != "active":
             failures.append(f"{boot}/{name}: getty@tty1 is {fields.get('getty')}, not active")
-    if len(results or []) != len(FAILURE_CASES):
-        failures.append(f"{boot}: {len(results or [])} of {len(FAILURE_CASES)} failure cases ran")
+    if len(results) != len(FAILURE_CASES):
+        failures.append(f"{boot}: {len(results)} of {len(FAILURE_CASES)} failure cases ran")
+
+
+def check_stop(boot, name, fields, sections, failures):
+    """systemctl stop mid-show: the show and the launcher are gone, the unit ended cleanly
+    with the launcher's 128 + 15, the login prompt is back on tty1, and the journal names the
+    stop."""
+    journal = sections.get("journal", "")
+    log(f"{boot}/{name}: {fields.get('playing')} of the show's processes while it played, "
+        f"{fields.get('left')} after the stop; Result={fields.get('Result')} "
+        f"ExecMainStatus={fields.get('ExecMainStatus')}; the journal of the run:\n      " +
+        journal.replace("\n", "\n      "))
+    if fields.get("playing") != "2":
+        failures.append(f"{boot}/{name}: {fields.get('playing')} processes of the show played, "
+                        "not the launcher and the show: the stop did not come mid-show")
+    if fields.get("left") != "0":
+        failures.append(f"{boot}/{name}: {fields.get('left')} processes of the show were left")
+    if fields.get("Result") != "success" or fields.get("ExecMainStatus") != "143" or \
+            fields.get("ActiveState") != "inactive":
+        failures.append(f"{boot}/{name}: the stopped unit did not end cleanly with 143: Result="
+                        f"{fields.get('Result')} ExecMainStatus={fields.get('ExecMainStatus')} "
+                        f"ActiveState={fields.get('ActiveState')}")
+    if STOPPED_LINE not in journal.splitlines():
+        failures.append(f"{boot}/{name}: the journal does not say {STOPPED_LINE!r}")
+    check_login(f"{boot}/{name}", fields, sections, failures)
 
 
 # Panels that are not the frames' own: qemu's cirrus device, whose DRM driver's frame-buffer

@@ -82,7 +82,8 @@ TEST_P(CommandLine, PrintsTheResolutionAndStartsUp) {
         expected += show.out;
         EXPECT_EQ(r.exit_code, show.exit_code);
     } else {
-        expected += fbtest::frame_bitmap_fail_line();
+        ASSERT_TRUE(c.resolution) << "a frame that is not made has a size";
+        expected += fbtest::frame_bitmap_fail_lines(c.resolution->first, c.resolution->second);
         EXPECT_EQ(r.exit_code, 1);
     }
     EXPECT_EQ(r.out, expected);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -36,19 +38,21 @@ std::string normal_run(const DemoDir& d, Prologue prologue) {
 // before the frame buffer is opened (so it is never created), the frame buffer with the
 // console opened but untouched.
 TEST(Devices, ADeviceThatCannotBeOpenedEndsStartUpWithItsFailLine) {
+    DemoDir d;
+    const std::string missing = d.dir.file("no/such/device");
     struct Row {
         const char* variable;
         std::string out;
         bool console_opened;
     };
     const Row rows[] = {
-        {"FBDEMO_CONSOLE", fbtest::console_fail_lines(), false},
-        {"FRAMEBUFFER", fbtest::framebuffer_fail_lines(), true},
+        {"FBDEMO_CONSOLE", fbtest::console_fail_lines(missing, "No such file or directory"), false},
+        {"FRAMEBUFFER", fbtest::framebuffer_fail_lines(missing, "No such file or directory"), true},
     };
     for (const Row& row : rows) {
-        DemoDir d;
         fbtest::write_file(d.dir.file("Prologue.txt"), "not copied\n");
-        const auto r = fbtest::run_fbdemo(d, {}, {{row.variable, d.dir.file("no/such/device")}});
+        std::filesystem::remove(d.console());
+        const auto r = fbtest::run_fbdemo(d, {}, {{row.variable, missing}});
         EXPECT_EQ(r.out, row.out) << row.variable;
         EXPECT_EQ(r.err, "") << row.variable;
         EXPECT_EQ(r.exit_code, 1) << row.variable;
@@ -136,10 +140,14 @@ TEST_P(DefaultDevices, AreNeverCreated) {
 INSTANTIATE_TEST_SUITE_P(
     Regressions, DefaultDevices,
     testing::Values(
-        DefaultDeviceCase{"ShowWithoutFb0", FBDEMO_BIN, "/dev/fb0", "FRAMEBUFFER", "FBDEMO_CONSOLE",
-                          "tty1", fbtest::framebuffer_fail_lines()},
+        DefaultDeviceCase{
+            "ShowWithoutFb0", FBDEMO_BIN, "/dev/fb0", "FRAMEBUFFER", "FBDEMO_CONSOLE", "tty1",
+            fbtest::framebuffer_fail_lines("/dev/fb0", "No such file or directory" +
+                                                           fbtest::NOT_MADE_UNDER_DEV)},
         DefaultDeviceCase{"ShowWithoutTty1", FBDEMO_BIN, "/dev/tty1", "FBDEMO_CONSOLE",
-                          "FRAMEBUFFER", "fb0", fbtest::console_fail_lines()},
+                          "FRAMEBUFFER", "fb0",
+                          fbtest::console_fail_lines("/dev/tty1", "No such file or directory" +
+                                                                      fbtest::NOT_MADE_UNDER_DEV)},
         DefaultDeviceCase{"DisplayTestWithoutFb0", FBDEMO_DISPLAY_TEST_BIN, "/dev/fb0",
                           "FRAMEBUFFER", "FBDEMO_CONSOLE", "tty1",
                           "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"},
@@ -148,6 +156,92 @@ INSTANTIATE_TEST_SUITE_P(
                           "FBDEMO_CONSOLE", "FRAMEBUFFER", "missing/fb0",
                           "Open diplay /dev/fb0:\rCan't open /dev/fb0\n"}),
     [](const testing::TestParamInfo<DefaultDeviceCase>& info) { return info.param.name; });
+
+// Each cause of a device that cannot be opened is named on the line after its FAIL line, the
+// FAIL line itself unchanged. Regression: the one FAIL line stood for four causes, and a
+// FRAMEBUFFER that named a missing path under /dev (a typo, /dev/fb1) made a regular file
+// there, run as root, and the show "played" into it.
+TEST(Devices, EachDeviceOpenFailureSaysWhy) {
+    struct Row {
+        const char* name;
+        const char* variable;
+        std::string path;  // empty: the row's own file in the temporary directory
+        std::string why;
+    };
+    const Row rows[] = {
+        {"missing", "FRAMEBUFFER", "", "No such file or directory"},
+        {"a directory", "FRAMEBUFFER", "", "Is a directory"},
+        {"no permission", "FRAMEBUFFER", "", "Permission denied"},
+        {"a device without a driver", "FRAMEBUFFER", "", "No such device or address"},
+        {"a missing path under /dev", "FRAMEBUFFER", "/dev/fb1",
+         "No such file or directory" + fbtest::NOT_MADE_UNDER_DEV},
+        {"a console that is a directory", "FBDEMO_CONSOLE", "", "Is a directory"},
+        {"a missing console under /dev", "FBDEMO_CONSOLE", "/dev/tty1",
+         "No such file or directory" + fbtest::NOT_MADE_UNDER_DEV},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DemoDir d;
+        // Run by a user of no privilege where the test has root, so that modes hold.
+        std::vector<std::string> prefix;
+        const std::string what = row.name;
+        std::string path = !row.path.empty()   ? row.path
+                           : what == "missing" ? d.dir.file("no/device")
+                                               : d.dir.file("device");
+        if (what == "a directory" || what == "a console that is a directory") {
+            std::filesystem::create_directory(path);
+        } else if (what == "no permission") {
+            fbtest::write_file(path, "");
+            chmod(path.c_str(), 0444);
+            if (geteuid() == 0) {
+                chmod(d.dir.path().c_str(), 0755);
+                fbtest::write_file(d.console(), "");
+                chmod(d.console().c_str(), 0666);
+                prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            }
+        } else if (what == "a device without a driver") {
+            // Major 240 is for local, experimental use: no driver of this machine serves it.
+            if (mknod(path.c_str(), S_IFCHR | 0600, makedev(240, 0)) != 0) {
+                std::printf("skipped: no device node can be made here\n");
+                continue;
+            }
+        }
+        if (!row.path.empty()) {
+            if (std::filesystem::exists(path) || std::filesystem::is_symlink(path)) {
+                std::printf("skipped: this machine has %s\n", path.c_str());
+                continue;
+            }
+            // A private /dev, so that nothing of this machine's can be touched, where that is
+            // possible (root); otherwise the path is missing here and stays so.
+            if (private_dev_possible()) {
+                prefix = {"/usr/bin/unshare", "-m", "--propagation", "private",
+                          "/bin/sh",          "-c", IN_PRIVATE_DEV,  path};
+            }
+        }
+        const bool device_row = std::string(row.variable) == "FRAMEBUFFER";
+        const fbtest::Env env = {{"FRAMEBUFFER", device_row ? path : d.framebuffer()},
+                                 {"FBDEMO_CONSOLE", device_row ? d.console() : path}};
+        fbtest::RunResult r;
+        if (prefix.empty()) {
+            r = fbtest::run_program(FBDEMO_BIN, {}, d.dir.path(), env);
+        } else {
+            std::vector<std::string> args(prefix.begin() + 1, prefix.end());
+            for (const std::string& word : fbtest::emulator_prefix()) {
+                args.push_back(word);
+            }
+            args.push_back(FBDEMO_BIN);
+            r = fbtest::run_program(prefix[0], args, d.dir.path(), env);
+        }
+        const std::string out = device_row ? fbtest::framebuffer_fail_lines(path, row.why)
+                                           : fbtest::console_fail_lines(path, row.why);
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, 1);
+        if (!row.path.empty() && prefix.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << path << " was created";
+        }
+    }
+}
 
 // Writes to the frame buffer and the console are never examined: a device that refuses every
 // byte changes nothing in what the program prints or how it ends, and the whole show plays.
@@ -242,9 +336,14 @@ TEST(Devices, FrameTooLargeForMemoryPrintsTheFailLine) {
     const auto r = fbtest::run_program(
         "/bin/sh", {"-c", "ulimit -v 262144 && exec \"$0\" -D 20000 20000", FBDEMO_BIN},
         d.dir.path(), {{"FRAMEBUFFER", d.framebuffer()}, {"FBDEMO_CONSOLE", d.console()}});
-    EXPECT_EQ(r.out, fbtest::resolution_line(20000, 20000) +
-                         fbtest::startup_lines(Prologue::Missing) +
-                         fbtest::frame_bitmap_fail_line());
+    // What the heap refused, or what the machine's free memory would not give.
+    const std::string start =
+        fbtest::resolution_line(20000, 20000) + fbtest::startup_lines(Prologue::Missing);
+    const std::string by_heap =
+        start + fbtest::frame_bitmap_fail_lines(20000, 20000, "more than the heap could give");
+    EXPECT_TRUE(r.out == by_heap || (r.out.starts_with(start) &&
+                                     r.out.ends_with(" bytes that this process may still have\n")))
+        << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 1);
 #endif

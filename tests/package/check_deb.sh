@@ -17,7 +17,7 @@ fail() {
     exit 1
 }
 
-if ! (cd "$build" && cpack --config CPackConfig.cmake) >"$work/cpack.log" 2>&1; then
+if ! (cd "$build" && timeout -k 5 240 cpack --config CPackConfig.cmake) >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log"
     fail "cpack could not build the package"
 fi
@@ -42,7 +42,7 @@ else
 fi
 objdump=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-objdump
 command -v "$objdump" >/dev/null || objdump=objdump
-for program in fbdemo fbdemo-display-test fbdemo-fbmode; do
+for program in fbdemo fbdemo-display-test fbdemo-fbmode fbdemo-launch; do
     for soname in $("$objdump" -p "$work/root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
         # shellcheck disable=SC2086
         package=$(awk -v so="$soname" '$1 == so { print $2; exit }' $symbols)
@@ -146,8 +146,8 @@ echo "libfbgfx.so.1 exports $(wc -l <"$work/symbols-exported") symbols, all in t
 # (PIE, stack protector, fortified calls, full RELRO, immediate binding). Control-flow
 # protection is not among its flags on this release, so it is not asked for.
 for elf in "$work/root/usr/bin/fbdemo" "$work/root/usr/bin/fbdemo-display-test" \
-    "$work/root/usr/bin/fbdemo-fbmode" "$so"; do
-    if ! hardening-check --nocfprotection "$elf" >"$work/hardening.log" 2>&1; then
+    "$work/root/usr/bin/fbdemo-fbmode" "$work/root/usr/bin/fbdemo-launch" "$so"; do
+    if ! timeout -k 5 60 hardening-check --nocfprotection "$elf" >"$work/hardening.log" 2>&1; then
         cat "$work/hardening.log"
         fail "hardening-check: $(basename "$elf") lacks a hardening feature"
     fi
@@ -159,7 +159,7 @@ for p in "${packages[@]}"; do
 done
 
 # lintian: no error and no warning; what it only mentions (I:) is shown.
-if ! lintian --fail-on error,warning --display-info "${packages[@]}" >"$work/lintian.log" 2>&1; then
+if ! timeout -k 5 240 lintian --fail-on error,warning --display-info "${packages[@]}" >"$work/lintian.log" 2>&1; then
     grep -v 'running with root privileges' "$work/lintian.log" || true
     fail "lintian reports errors or warnings"
 fi

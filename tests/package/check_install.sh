@@ -19,7 +19,7 @@ fail() {
     exit 1
 }
 
-DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+DESTDIR=$stage timeout -k 5 60 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 root=$stage$prefix
 outside=$(cd "$stage" && find . -mindepth 1 ! -type d | sed 's|^\.||' | grep -v "^$prefix/" || true)
 [ -z "$outside" ] || fail "the install wrote outside its prefix $prefix: $outside"
@@ -34,10 +34,8 @@ done
 
 [ -f "$root/etc/default/fbdemo" ] || fail "the settings $prefix/etc/default/fbdemo are missing"
 grep -qx 'FBDEMO_ARGS=' "$root/etc/default/fbdemo" || fail "etc/default/fbdemo does not set FBDEMO_ARGS empty"
-launch=$root/bin/fbdemo-launch
-grep -qxF "bindir=\${FBDEMO_BINDIR:-$prefix/bin}" "$launch" || fail "the launcher does not name $prefix/bin"
-grep -qxF "datadir=\${FBDEMO_DATADIR:-$prefix/share/fbdemo}" "$launch" || fail "the launcher does not name $prefix/share/fbdemo"
-sh -n "$launch" || fail "the launcher is not a valid shell script"
+# The launcher finds the programs beside itself and the pictures in ../share/fbdemo, wherever
+# the tree is installed (tests/package/launcher_test.sh runs it from such a tree).
 
 unit=$root/lib/systemd/system/fbdemo.service
 [ -f "$unit" ] || fail "the systemd unit is missing"
@@ -63,7 +61,7 @@ if command -v systemd-analyze >/dev/null 2>&1; then
     mkdir -p "$work/verify"
     sed "s|$prefix/|$root/|g" "$unit" >"$work/verify/fbdemo.service"
     # The manual pages that the unit names are those of the staged tree.
-    if ! MANPATH=$root/share/man systemd-analyze verify "$work/verify/fbdemo.service" >"$work/verify.log" 2>&1; then
+    if ! MANPATH=$root/share/man timeout -k 5 30 systemd-analyze verify "$work/verify/fbdemo.service" >"$work/verify.log" 2>&1; then
         cat "$work/verify.log"
         fail "systemd-analyze verify rejects the unit"
     fi
@@ -80,7 +78,7 @@ fi
 # The prefix /usr: everything under /usr but the unit and the settings, which take Debian's
 # places; the unit names them.
 usr=$work/usr-stage
-DESTDIR=$usr cmake --install "$build" --prefix /usr >"$work/install-usr.log"
+DESTDIR=$usr timeout -k 5 60 cmake --install "$build" --prefix /usr >"$work/install-usr.log"
 outside=$(cd "$usr" && find . -mindepth 1 ! -type d | sed 's|^\.||' |
     grep -v -e '^/usr/' -e '^/lib/systemd/system/fbdemo\.service$' -e '^/etc/default/fbdemo$' || true)
 [ -z "$outside" ] || fail "the install to /usr wrote elsewhere: $outside"

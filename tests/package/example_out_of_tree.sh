@@ -33,7 +33,7 @@ libdir=$root/usr/lib/$multiarch
 # pkg-config: the unpacked root is the system root of the .pc file's paths.
 mkdir -p "$work/pkg-config"
 PKG_CONFIG_LIBDIR=$libdir/pkgconfig PKG_CONFIG_SYSROOT_DIR=$root \
-    make -s -C "$work/pkg-config" -f "$src/examples/Makefile" CC="$cc" \
+    timeout -k 5 120 make -s -C "$work/pkg-config" -f "$src/examples/Makefile" CC="$cc" \
     CFLAGS="-O2 -Wall -Wextra -Werror -pedantic" >"$work/pkg-config.log" 2>&1 ||
     { cat "$work/pkg-config.log"; fail "the example does not build with pkg-config"; }
 
@@ -48,7 +48,8 @@ for kind in shared static; do
     else
         args+=(-DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$root/usr")
     fi
-    { cmake "${args[@]}" && cmake --build "$work/cmake-$kind" -j 2; } >"$work/cmake-$kind.log" 2>&1 ||
+    { timeout -k 5 120 cmake "${args[@]}" && timeout -k 5 120 cmake --build "$work/cmake-$kind" -j 2; } \
+        >"$work/cmake-$kind.log" 2>&1 ||
         { cat "$work/cmake-$kind.log"; fail "the example does not build with find_package ($kind)"; }
 done
 
@@ -72,7 +73,7 @@ for program in pkg-config/picture cmake-shared/picture cmake-static/picture; do
     for simd in "" 1; do
         out=$work/frame-${program%%/*}${simd:+-novec}
         : >"$out"
-        if ! FBDEMO_NO_SIMD=$simd FRAMEBUFFER=$out "${run[@]}" "$work/$program" \
+        if ! FBDEMO_NO_SIMD=$simd FRAMEBUFFER=$out timeout -k 5 60 "${run[@]}" "$work/$program" \
             "$src/assets/Tiles_1.bmp" 64 48 5 >"$out.stdout" 2>&1; then
             cat "$out.stdout"
             fail "$program ${simd:+(FBDEMO_NO_SIMD=1) }failed"
@@ -96,11 +97,13 @@ if [ -z "$toolchain" ]; then
             -DCMAKE_C_COMPILER="$cc" -DFBGFX_SOURCE_DIR="$src" -DFBDEMO_TESTS=OFF
             -DCMAKE_C_FLAGS="-Wall -Wextra -Werror -pedantic")
         [ "$kind" = static ] && args+=(-DFBGFX_STATIC=ON)
-        { cmake "${args[@]}" && cmake --build "$dir" -j 2; } >"$dir.log" 2>&1 ||
+        { timeout -k 5 120 cmake "${args[@]}" && timeout -k 5 240 cmake --build "$dir" -j 2; } \
+            >"$dir.log" 2>&1 ||
             { cat "$dir.log"; fail "the example does not build with the tree added by add_subdirectory ($kind)"; }
         out=$dir.frame
         : >"$out"
-        FRAMEBUFFER=$out "$dir/picture" "$src/assets/Tiles_1.bmp" 64 48 5 >"$out.stdout" 2>&1 ||
+        FRAMEBUFFER=$out timeout -k 5 60 "$dir/picture" "$src/assets/Tiles_1.bmp" 64 48 5 \
+            >"$out.stdout" 2>&1 ||
             { cat "$out.stdout"; fail "the add_subdirectory build ($kind) failed"; }
         cmp -s "$reference" "$out" || fail "the add_subdirectory build ($kind) drew another frame"
     done

@@ -2,25 +2,35 @@
 # The package's fbdemo-launch against a table of made-up panels: the package's own
 # fbdemo-fbmode judges each mode from text (--mode), a stand-in fbdemo records how it was
 # started, and /dev/null (a character device nobody draws on) stands for the frame buffer.
-#   launcher_test.sh DEB WORK_DIR [EMULATOR]   (EMULATOR: words joined by '|', for a cross
-#                                              package's fbdemo-fbmode)
+#   launcher_test.sh SOURCE WORK_DIR [EMULATOR]   (SOURCE: the fbdemo package, or a build
+#                                                 directory with the programs; EMULATOR:
+#                                                 words joined by '|', for ARM programs)
+# Every run of the launcher has a bound of its own, so that no row can hang the test.
 set -euo pipefail
-deb=$1
+src=$1
 work=$2
 IFS='|' read -r -a emulator <<<"${3:-}"
 rm -rf "$work"
-mkdir -p "$work/bin" "$work/data"
+mkdir -p "$work/bin" "$work/data" "$work/usr/bin"
 
 fail() {
     echo "FAIL: $*"
     exit 1
 }
 
-dpkg-deb --fsys-tarfile "$deb" |
-    tar -x -C "$work" ./usr/bin/fbdemo-launch ./usr/bin/fbdemo-fbmode ./usr/bin/fbdemo
+if [ -d "$src" ]; then
+    cp "$src/fbdemo-launch" "$src/fbdemo-fbmode" "$src/fbdemo" "$work/usr/bin/"
+else
+    dpkg-deb --fsys-tarfile "$src" |
+        tar -x -C "$work" ./usr/bin/fbdemo-launch ./usr/bin/fbdemo-fbmode ./usr/bin/fbdemo
+fi
 launch=$work/usr/bin/fbdemo-launch
+# The launcher as a user starts it: through the emulator for an ARM build.
+run_launch=(${emulator[@]+"${emulator[@]}"} "$launch")
 
-# fbdemo-fbmode reads the case's mode from text; fbdemo notes its directory and arguments.
+# fbdemo-fbmode reads the case's mode from text; fbdemo notes its directory, arguments and
+# settings, says what FAKE_SAY and FAKE_LINES ask, and ends as the case asks: with a status,
+# by a signal, or (FAKE_SLEEP) playing on until it is stopped, its pid in show-pid.
 cat >"$work/bin/fbdemo-fbmode" <<EOF
 #!/bin/sh
 echo "\$*" >"$work/fbmode-args"
@@ -31,8 +41,15 @@ cat >"$work/bin/fbdemo" <<EOF
 printf '%s' "\$PWD:" >"$work/started"
 for a in "\$@"; do printf ' [%s]' "\$a" >>"$work/started"; done
 [ -z "\${FAKE_SAY:-}" ] || printf "\$FAKE_SAY"
+[ -z "\${FAKE_LINES:-}" ] || seq -f 'line %g of the show' "\$FAKE_LINES"
 [ -z "\${FAKE_SIGNAL:-}" ] || kill -s "\$FAKE_SIGNAL" \$\$
 printf '%s' "\${FBDEMO_PANEL-unset}" >"$work/panel"
+printf '%s' "\${FBDEMO_OUTPUT-unset} \${FBDEMO_PACE-unset}" >"$work/output"
+if [ -n "\${FAKE_SLEEP:-}" ]; then
+    [ -z "\${FAKE_IGNORE_TERM:-}" ] || trap '' TERM
+    echo \$\$ >"$work/show-pid.new" && mv "$work/show-pid.new" "$work/show-pid"
+    exec sleep "\$FAKE_SLEEP"
+fi
 exit \${FAKE_STATUS:-0}
 EOF
 chmod +x "$work/bin/fbdemo-fbmode" "$work/bin/fbdemo"
@@ -54,7 +71,11 @@ line_length=5120
 smem_len=8192000"
 
 ran=0
-launch_args=()  # the launcher's own arguments
+launch_args=()           # the launcher's own arguments
+run_dir=$work            # where the launcher is started
+expect_dir=$work/data    # where the show must be started
+console="file"           # standard output: file ($work/out), full, closed, or unread (a FIFO)
+bound=20                 # seconds a row may take
 # check NAME STATUS STARTED SAYS MODE_LINES [VAR=VALUE...]
 #   STARTED: fbdemo's arguments as " [a] [b]", or "-" when it must not start
 #   SAYS: a piece of what the launcher must print on standard error ("" for nothing)
@@ -63,17 +84,25 @@ check() {
     shift 5
     printf '%s\n%s\n' "$panel" "$lines" >"$work/mode"
     rm -f "$work/started" "$work/fbmode-args"
+    : >"$work/out"
     local got=0
-    env -u FBDEMO_ARGS FRAMEBUFFER=/dev/null FBDEMO_WAIT=2 FBDEMO_BINDIR="$work/bin" \
-        FBDEMO_DATADIR="$work/data" "$@" sh "$launch" "${launch_args[@]}" >"$work/out" 2>"$work/err" </dev/null ||
-        got=$?
+    local run=(env -u FBDEMO_ARGS FRAMEBUFFER=/dev/null FBDEMO_WAIT=2 FBDEMO_BINDIR="$work/bin"
+        FBDEMO_DATADIR="$work/data" "$@" timeout -k 2 "$bound" "${run_launch[@]}"
+        ${launch_args[@]+"${launch_args[@]}"})
+    case $console in
+    file) (cd "$run_dir" && "${run[@]}" >"$work/out" 2>"$work/err" </dev/null) || got=$? ;;
+    full) (cd "$run_dir" && "${run[@]}" >/dev/full 2>"$work/err" </dev/null) || got=$? ;;
+    closed) (cd "$run_dir" && "${run[@]}" >&- 2>"$work/err" </dev/null) || got=$? ;;
+    unread) (cd "$run_dir" && "${run[@]}" >"$work/console" 2>"$work/err" </dev/null) || got=$? ;;
+    esac
+    [ "$got" != 124 ] || fail "$name: the launcher did not end within $bound seconds"
     [ "$got" = "$status" ] || { cat "$work/err"; fail "$name: status $got, not $status"; }
     if [ "$started" = - ]; then
         [ ! -e "$work/started" ] || fail "$name: the show was started: $(cat "$work/started")"
     else
         [ -e "$work/started" ] || { cat "$work/err"; fail "$name: the show was not started"; }
-        [ "$(cat "$work/started")" = "$work/data:$started" ] ||
-            fail "$name: started as \"$(cat "$work/started")\", not \"$work/data:$started\""
+        [ "$(cat "$work/started")" = "$expect_dir:$started" ] ||
+            fail "$name: started as \"$(cat "$work/started")\", not \"$expect_dir:$started\""
     fi
     if [ -n "$says" ] && ! grep -qF -- "$says" "$work/err"; then
         cat "$work/err"
@@ -177,11 +206,14 @@ check "a frame buffer that appears late" 0 " [-D] [1280] [800]" "" "" FRAMEBUFFE
 wait
 check "a wait that is no number" 1 - "FBDEMO_WAIT is \"soon\"" "" FBDEMO_WAIT=soon
 check "a wait of ten digits" 1 - "FBDEMO_WAIT is \"1000000000\"" "" FBDEMO_WAIT=1000000000
-check "a wait of nine digits" 0 " [-D] [1280] [800]" "" "" FBDEMO_WAIT=999999999
+check "a wait of an hour and a second" 1 - "it must be a number of seconds from 0 to 3600" "" \
+    FBDEMO_WAIT=3601
+check "a wait of an hour" 0 " [-D] [1280] [800]" "" "" FBDEMO_WAIT=3600
 
 # The refusals after the mode was read.
 check "FBDEMO_ARGS of height 0" 1 - "a frame needs at least one row" "" FBDEMO_ARGS="-D 1280 0"
-check "a missing pictures directory" 1 - "cannot enter $work/nowhere, where the pictures are" "" \
+check "a missing pictures directory" 1 - \
+    "cannot enter $work/nowhere, where the pictures are: No such file or directory" "" \
     FBDEMO_DATADIR="$work/nowhere"
 # An fbdemo-fbmode that accepts the mode but names no size.
 mkdir -p "$work/nosize"
@@ -251,6 +283,15 @@ printf '%s\n' "fbdemo-launch: starting: fbdemo -D 1280 800 (in $work/data, on /d
     >"$work/journal"
 sed -n '/^fbdemo-launch: starting:/,$p' "$work/err" | diff "$work/journal" - ||
     fail "the journal's copy of the show's lines is not as above"
+# A carriage return and newline end one line; other control codes and escape sequences do not
+# reach the journal; a line longer than 4096 bytes reaches it in pieces of 4096.
+long=$(printf '%05000d' 0 | tr 0 y)
+check "the journal's plain lines" 0 " [-D] [1280] [800]" "" "" \
+    FAKE_SAY="one\r\ntwo\033[?25l\007\tthree\033c\n$long"
+printf '%s\n' "one" "two	threec" "$(printf '%s' "$long" | head -c 4096)" \
+    "$(printf '%s' "$long" | tail -c 904)" >"$work/journal"
+sed -n "/^fbdemo-launch: starting:/,\$p" "$work/err" | grep -v "^fbdemo-launch: " | diff "$work/journal" - ||
+    fail "the journal's lines are not plain, whole lines"
 check "a show ended by SIGTERM" 143 " [-D] [1280] [800]" "ended by signal 15 (SIGTERM)" "" \
     FAKE_SIGNAL=TERM
 check "a show ended by SIGSEGV" 139 " [-D] [1280] [800]" "ended by signal 11 (SIGSEGV)" "" \
@@ -260,7 +301,7 @@ check "a show ended by SIGSEGV" 139 " [-D] [1280] [800]" "ended by signal 11 (SI
 # device (the wait here would outlast the test).
 printf 'console=ttyAMA0 fbdemo.enable=0 quiet\n' >"$work/cmdline-off"
 check "fbdemo.enable=0" 0 - "the show is skipped: fbdemo.enable=0 is on the kernel's command line" "" \
-    FBDEMO_CMDLINE="$work/cmdline-off" FRAMEBUFFER="$work/none" FBDEMO_WAIT=100000
+    FBDEMO_CMDLINE="$work/cmdline-off" FRAMEBUFFER="$work/none" FBDEMO_WAIT=3600
 printf 'fbdemo.enable=1 xfbdemo.enable=0 fbdemo.enable=[0]\n' >"$work/cmdline-on"
 # What the pattern would match, were it expanded where the launcher starts.
 touch "fbdemo.enable=0"
@@ -270,11 +311,187 @@ rm -f "fbdemo.enable=0"
 # Help and version: printed, status 0, no device waited for and no show.
 for arg in --help -h --version; do
     launch_args=("$arg")
-    check "fbdemo-launch $arg" 0 - "" "" FRAMEBUFFER="$work/none" FBDEMO_WAIT=100000
+    check "fbdemo-launch $arg" 0 - "" "" FRAMEBUFFER="$work/none" FBDEMO_WAIT=3600
     grep -q '^usage: fbdemo-launch\|^fbdemo-launch [0-9]' "$work/out" ||
         fail "fbdemo-launch $arg printed $(cat "$work/out")"
 done
 launch_args=(--now)
 check "an unknown argument" 1 - "unknown argument \"--now\"" ""
 launch_args=()
+# The settings pass FBDEMO_OUTPUT and FBDEMO_PACE to the show as they are, and each setting
+# has a most length.
+check "FBDEMO_OUTPUT and FBDEMO_PACE" 0 " [-D] [1280] [800]" "" "" \
+    FBDEMO_OUTPUT=kms:/dev/dri/card7 FBDEMO_PACE=60
+[ "$(cat "$work/output")" = "kms:/dev/dri/card7 60" ] ||
+    fail "FBDEMO_OUTPUT and FBDEMO_PACE reached the show as: $(cat "$work/output")"
+check "neither FBDEMO_OUTPUT nor FBDEMO_PACE" 0 " [-D] [1280] [800]" "" ""
+[ "$(cat "$work/output")" = "unset unset" ] || fail "the show got: $(cat "$work/output")"
+long_path=/$(printf '%04096d' 0)
+check "a FRAMEBUFFER longer than a path" 1 - "FRAMEBUFFER is 4097 bytes long, more than the 4095" "" \
+    FRAMEBUFFER="$long_path"
+check "an FBDEMO_DATADIR longer than a path" 1 - "FBDEMO_DATADIR is 4097 bytes long" "" \
+    FBDEMO_DATADIR="$long_path"
+
+# The programs beside the launcher, when FBDEMO_BINDIR is not set: the package's own
+# fbdemo-fbmode finds /dev/null no frame buffer. (An ARM build's tools cannot be started
+# from the emulated launcher without binfmt_misc.)
+if [ ${#emulator[@]} -eq 0 ]; then
+    check "the programs beside the launcher" 1 - "the mode of /dev/null could not be read (see above)" \
+        "" FBDEMO_BINDIR=
+    grep -qF "/dev/null: not a frame-buffer device" "$work/err" ||
+        fail "the package's own fbdemo-fbmode was not asked: $(cat "$work/err")"
+fi
+
+# An installed tree: the launcher finds the programs beside itself and the pictures in
+# ../share/fbdemo, wherever the tree lies.
+mkdir -p "$work/tree/bin" "$work/tree/share/fbdemo"
+cp "$launch" "$work/tree/bin/fbdemo-launch"
+ln -s "$work/bin/fbdemo-fbmode" "$work/bin/fbdemo" "$work/tree/bin/"
+expect_dir=$work/tree/share/fbdemo
+saved_launch=("${run_launch[@]}")
+run_launch=(${emulator[@]+"${emulator[@]}"} "$work/tree/bin/fbdemo-launch")
+check "an installed tree" 0 " [-D] [1280] [800]" "(in $work/tree/share/fbdemo, on /dev/null)" "" \
+    FBDEMO_BINDIR= FBDEMO_DATADIR=
+run_launch=("${saved_launch[@]}")
+expect_dir=$work/data
+
+# Regression rows of the launcher as a program.
+# A size word of 10^5 digits was read in time that grew as its length cubed (4,000 digits took
+# 15 s): now one pass, answered within a second (three under an emulator, which starts slowly).
+nines=$(printf '%0100000d' 0 | tr 0 9)
+bound=1
+[ ${#emulator[@]} -eq 0 ] || bound=3
+check "a size word of 10^5 digits" 1 - "(100000 characters) is 2147483647" "" \
+    FBDEMO_ARGS="-D $nines 800"
+junk=1280$(printf '%099996d' 0 | tr 0 x)
+check "a size word of 10^5 characters that fits" 0 " [-D] [$junk] [800]" "\"1280xxx" "" \
+    FBDEMO_ARGS="-D $junk 800"
+bound=20
+[ "$(wc -c <"$work/err")" -lt 2000 ] || fail "a long word was quoted whole: $(wc -c <"$work/err") bytes"
+
+# FBDEMO_DATADIR of -, -P, -L (once taken by cd as its own operand) and a relative path with
+# CDPATH set (once looked up there) are directories like any other.
+mkdir -p "$work/cwd/-" "$work/cwd/-P" "$work/cwd/-L" "$work/cwd/rel" "$work/elsewhere/rel"
+run_dir=$work/cwd
+for dir in - -P -L rel; do
+    expect_dir=$work/cwd/$dir
+    check "FBDEMO_DATADIR of $dir" 0 " [-D] [1280] [800]" "(in $dir, on /dev/null)" "" \
+        FBDEMO_DATADIR="$dir" CDPATH="$work/elsewhere"
+    [ ! -s "$work/out" ] || fail "FBDEMO_DATADIR of $dir: the console got $(cat "$work/out")"
+done
+run_dir=$work
+expect_dir=$work/data
+
+# A command line that is a FIFO (nobody writes it) would hold the start for ever.
+mkfifo "$work/cmdline-fifo"
+check "a FIFO as the command line" 1 - "names \"$work/cmdline-fifo\", which is not a regular file" "" \
+    FBDEMO_CMDLINE="$work/cmdline-fifo"
+
+# A program that dies of SIGILL (this processor lacks an instruction it was built with) is
+# named with its signal and the processor's line, never as a mode that could not be read.
+mkdir -p "$work/ill"
+printf '#!/bin/sh\nkill -s ILL $$\n' >"$work/ill/fbdemo-fbmode"
+chmod +x "$work/ill/fbdemo-fbmode"
+ln -s "$work/bin/fbdemo" "$work/ill/fbdemo"
+check "fbdemo-fbmode ended by SIGILL" 1 - "fbdemo-fbmode was ended by signal 4 (SIGILL), so the mode of /dev/null could not be read" \
+    "" FBDEMO_BINDIR="$work/ill"
+grep -qF "no fbdemo package runs on a processor older than ARMv6 with VFPv2" "$work/err" ||
+    fail "SIGILL of fbdemo-fbmode: no line on the processor: $(cat "$work/err")"
+check "a show ended by SIGILL" 132 " [-D] [1280] [800]" "ended by signal 4 (SIGILL)" "" FAKE_SIGNAL=ILL
+grep -qF "this processor cannot run the programs of the fbdemo" "$work/err" ||
+    fail "SIGILL of the show: no line on the processor: $(cat "$work/err")"
+
+# A console that fails or is never read costs the journal no line: every one of the show's
+# lines (more than a pipe holds) is there, in order, and one line says the console was left.
+journal_has_every_line() {
+    local name=$1
+    [ "$(grep -c '^line [0-9]* of the show$' "$work/err")" = 20000 ] ||
+        fail "$name: the journal kept $(grep -c '^line [0-9]* of the show$' "$work/err") lines of 20000"
+    seq -f 'line %g of the show' 20000 | cmp -s - <(grep '^line [0-9]* of the show$' "$work/err") ||
+        fail "$name: the journal's lines are not the show's, in order"
+}
+console=full
+check "a console that is full" 0 " [-D] [1280] [800]" "the console (standard output) cannot be written: No space left on device" \
+    "" FAKE_LINES=20000
+journal_has_every_line "a console that is full"
+console=closed
+check "a console that is closed" 0 " [-D] [1280] [800]" "the console (standard output) is closed; the show's lines go on to the journal alone" \
+    "" FAKE_LINES=20000
+journal_has_every_line "a console that is closed"
+mkfifo "$work/console"
+exec 7<>"$work/console"
+console=unread
+check "a console that is never read" 0 " [-D] [1280] [800]" "the console (standard output) took nothing for 1000 ms" \
+    "" FAKE_LINES=20000
+journal_has_every_line "a console that is never read"
+exec 7>&-
+console="file"
+
+# A stop: SIGTERM, SIGINT or SIGHUP to the launcher alone, or to its whole process group (what
+# `systemctl stop` does), ends the show, then the launcher with 128+N and a line naming the
+# signal, and leaves no process behind. Regression: SIGTERM or SIGHUP to the launcher alone
+# left the show playing, SIGINT waited for the show's end, and the group's SIGTERM gave no
+# line and no 128+N.
+# stop NAME SIGNAL TARGET STATUS SAYS WHEN [VAR=VALUE...]
+#   TARGET: launcher or group; WHEN: show (once the show plays) or wait (during the wait for
+#   the display)
+stop() {
+    local name=$1 sig=$2 target=$3 status=$4 says=$5 when=$6
+    shift 6
+    printf '%s\n' "$panel" >"$work/mode"
+    rm -f "$work/started" "$work/show-pid"
+    env -u FBDEMO_ARGS FRAMEBUFFER=/dev/null FBDEMO_WAIT=2 FBDEMO_BINDIR="$work/bin" \
+        FBDEMO_DATADIR="$work/data" FAKE_SLEEP=60 "$@" \
+        setsid "${run_launch[@]}" >"$work/out" 2>"$work/err" </dev/null &
+    local pid=$!
+    # A watchdog: no row outlives its bound (and its sleep ends with it).
+    (
+        trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+        sleep "$bound" &
+        nap=$!
+        wait "$nap" && kill -s KILL -- "-$pid"
+    ) 2>/dev/null &
+    local watchdog=$!
+    if [ "$when" = show ]; then
+        for _ in $(seq 100); do
+            [ ! -s "$work/show-pid" ] || break
+            sleep 0.1
+        done
+        [ -s "$work/show-pid" ] || fail "$name: the show did not start: $(cat "$work/err")"
+    else
+        sleep 1
+    fi
+    if [ "$target" = group ]; then
+        kill -s "$sig" -- "-$pid"
+    else
+        kill -s "$sig" "$pid"
+    fi
+    local got=0
+    wait "$pid" || got=$?
+    kill "$watchdog" 2>/dev/null || true
+    wait "$watchdog" 2>/dev/null || true
+    [ "$got" = "$status" ] || { cat "$work/err"; fail "$name: status $got, not $status"; }
+    grep -qF -- "$says" "$work/err" || { cat "$work/err"; fail "$name: the launcher did not say \"$says\""; }
+    local left
+    left=$(ps -eo pgid=,pid=,args= | awk -v g="$pid" '$1 == g' || true)
+    [ -z "$left" ] || fail "$name: processes left behind: $left"
+    if [ -s "$work/show-pid" ] && kill -0 "$(cat "$work/show-pid")" 2>/dev/null; then
+        fail "$name: the show outlived the launcher"
+    fi
+    ran=$((ran + 1))
+}
+for sig in TERM INT HUP; do
+    case $sig in TERM) n=15 ;; INT) n=2 ;; HUP) n=1 ;; esac
+    for target in launcher group; do
+        stop "SIG$sig to the $target" "$sig" "$target" $((128 + n)) \
+            "stopped by signal $n (SIG$sig): the show was ended before its end" show
+    done
+done
+stop "a show that does not heed SIGTERM" TERM launcher 143 \
+    "stopped by signal 15 (SIGTERM): the show did not end within 5 seconds and was killed" show \
+    FAKE_IGNORE_TERM=1
+stop "SIGTERM during the wait for the display" TERM group 143 \
+    "stopped by signal 15 (SIGTERM) while waiting for $work/none; the show was not started" wait \
+    FRAMEBUFFER="$work/none" FBDEMO_WAIT=60
+[ ! -e "$work/started" ] || fail "a stop during the wait started the show"
 echo "PASS: $ran launches"

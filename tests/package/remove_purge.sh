@@ -44,7 +44,7 @@ tree() {
 }
 dpkg_root() {
     # The package's libraries are not in the empty root: its dependencies are not checked.
-    dpkg --root="$root" --force-script-chrootless --force-depends --force-architecture \
+    timeout -k 5 60 dpkg --root="$root" --force-script-chrootless --force-depends --force-architecture \
         --log="$work/dpkg.log" "$@" >>"$work/dpkg.out" 2>&1 || {
         cat "$work/dpkg.out"
         fail "dpkg $* failed"
@@ -104,7 +104,7 @@ for helper in deb-systemd-helper deb-systemd-invoke systemctl; do
 done
 calls_of() {
     : >"$work/calls"
-    env -u DPKG_ROOT PATH="$fake:$PATH" unshare -m --propagation private sh -c \
+    env -u DPKG_ROOT PATH="$fake:$PATH" timeout -k 5 30 unshare -m --propagation private sh -c \
         'mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system && exec sh "$@"' sh "$@"
     tr '\n' ';' <"$work/calls"
 }

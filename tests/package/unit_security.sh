@@ -12,7 +12,7 @@ fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./lib/systemd/system/fbdemo.service >"$dir/fbdemo.service"
-systemd-analyze security --offline=true --no-pager "$dir/fbdemo.service" >"$dir/report" 2>&1 || true
+timeout -k 5 30 systemd-analyze security --offline=true --no-pager "$dir/fbdemo.service" >"$dir/report" 2>&1 || true
 score=$(sed -n 's/^→ Overall exposure level for fbdemo\.service: \([0-9.]*\) .*/\1/p' "$dir/report")
 if [ -z "$score" ]; then
     cat "$dir/report"

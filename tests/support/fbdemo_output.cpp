@@ -23,13 +23,14 @@ std::string resolution_line(int width, int height) {
     return "New resolution " + std::to_string(width) + "x" + std::to_string(height) + "\n";
 }
 
-std::string console_fail_lines() {
-    return "Status:fopen /dev/tty1 [" + verdict(ANSI_RED, "FAIL") + "]\n";
+std::string console_fail_lines(const std::string& path, const std::string& why) {
+    return "Status:fopen /dev/tty1 [" + verdict(ANSI_RED, "FAIL") + "]\n" + path + ": " + why +
+           "\n";
 }
 
-std::string framebuffer_fail_lines() {
+std::string framebuffer_fail_lines(const std::string& path, const std::string& why) {
     return "Status:fopen /dev/tty1 [" + verdict(ANSI_GREEN, "PASS") + "]\n" + "fopen /dev/fb0 [" +
-           verdict(ANSI_RED, "FAIL") + "]\n";
+           verdict(ANSI_RED, "FAIL") + "]\n" + path + ": " + why + "\n";
 }
 
 std::string startup_lines(Prologue prologue) {
@@ -47,8 +48,24 @@ std::string startup_lines(Prologue prologue) {
     return s;
 }
 
-std::string frame_bitmap_fail_line() {
-    return "Frame_bitmap allocation [" + verdict(ANSI_RED, "FAIL") + "]\n";
+std::string frame_bitmap_fail_lines(int width, int height, const std::string& because) {
+    std::string s = "Frame_bitmap allocation [" + verdict(ANSI_RED, "FAIL") + "]\n";
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width <= 0 || height <= 0) {
+        return s + "Frame_bitmap: " + size + " is no frame: a frame has at least 1 x 1 pixels\n";
+    }
+    const uint64_t bytes =
+        uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t mib = (bytes + (1u << 20) - 1) >> 20;
+    s += "Frame_bitmap: " + size + " need " + std::to_string(bytes) + " bytes (" +
+         std::to_string(mib) + " MiB), ";
+    if (bytes > INT32_MAX) {
+        return s + "more than the 2147483647 bytes that one buffer may have\n";
+    }
+    if (because.empty()) {
+        throw std::invalid_argument("a frame that one buffer may hold fails only for a reason");
+    }
+    return s + because + "\n";
 }
 
 std::string loader_lines(const std::string& dir, const std::string& name) {

@@ -18,19 +18,27 @@ inline const std::string USAGE_LINE = "command -D xres yres\n";
 // "New resolution WxH\n", printed after a "-D"/"-d" option.
 std::string resolution_line(int width, int height);
 
-// "Status:" and the console FAIL line: the whole output when the console cannot be opened.
-std::string console_fail_lines();
-// The console PASS line and the frame-buffer FAIL line: the output when the device cannot be
-// opened.
-std::string framebuffer_fail_lines();
+// What follows strerror's text on the line after a device's FAIL line when a path under /dev
+// is missing.
+inline const std::string NOT_MADE_UNDER_DEV =
+    " (nothing is created under /dev: a device that is not there is missing)";
+
+// "Status:", the console FAIL line and the line that names the path tried and why
+// (strerror's text): the whole output when the console cannot be opened.
+std::string console_fail_lines(const std::string& path, const std::string& why);
+// The console PASS line, the frame-buffer FAIL line and the line that names the path tried
+// and why: the output when the device cannot be opened.
+std::string framebuffer_fail_lines(const std::string& path, const std::string& why);
 
 enum class Prologue { Missing, Present };
 // Every start-up line of a start-up that reaches the frame bitmap: the console and device
 // lines, the line buffer, the prologue lines and "Reconf display: Complete".
 std::string startup_lines(Prologue prologue);
 
-// The line printed when the frame bitmap cannot be created.
-std::string frame_bitmap_fail_line();
+// The lines printed when the frame bitmap of width x height cannot be created: the FAIL line
+// and the one with the size and why. A size below 1 x 1 is no frame; one beyond one buffer's
+// bytes says so; for any other, `because` is what the bytes it needs are more than.
+std::string frame_bitmap_fail_lines(int width, int height, const std::string& because = "");
 
 // The loader's diagnostic lines for the picture `name` in directory dir: the "File" line
 // alone when the file cannot be opened, else the header lines read from the file itself.

@@ -45,6 +45,31 @@ TEST(Regressions, OpenForWritingCreatesOnlyWhenAllowed) {
     }
 }
 
+// Under /dev a missing path is never created: the directory that holds it is what counts,
+// its links followed.
+TEST(Regressions, PathsUnderDevAreKnownAsSuch) {
+    fbtest::TempDir dir;
+    std::filesystem::create_directory_symlink("/dev", dir.file("devlink"));
+    std::filesystem::create_directory(dir.file("dev"));
+    const struct {
+        std::string path;
+        bool under_dev;
+    } cases[] = {
+        {"/dev/fb1", true},
+        {"/dev/./fb1", true},
+        {"//dev/fb1", true},
+        {"/tmp/../dev/fb1", true},
+        {dir.file("devlink/fb1"), true},
+        {"/dev", false},
+        {dir.file("dev/fb1"), false},
+        {dir.file("missing/fb1"), false},
+        {"/devices/fb1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fbdemo_path_under_dev(c.path.c_str()), c.under_dev) << c.path;
+    }
+}
+
 // Fixed faults, each held by a case: a presentation is one write of the whole frame, and it
 // must reach the device at once, not partly stay in the stream's buffer until the next one.
 TEST(Regressions, FramesReachTheDeviceWhole) {

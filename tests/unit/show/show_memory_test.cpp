@@ -41,16 +41,21 @@ TEST(MemoryLimits, AFrameLargerThanTheAvailableMemoryEndsTheShowWithItsFailLine)
         const char* what;
         int w, h;
         bool in_unit;
+        const char* at_hand;  // the bytes the process may still have
     };
-    for (const row& c :
-         {row{"the system's memory", 800, 600, false}, row{"the unit's group", 8000, 4000, true}}) {
+    for (const row& c : {row{"the system's memory", 800, 600, false, "1024000"},
+                         row{"the unit's group", 8000, 4000, true, "127926272"}}) {
         auto memory = c.in_unit ? fbtest::FakeMeminfo::unit_group(900000, 128 << 20, 6 << 20)
                                 : fbtest::FakeMeminfo::available_kib(1000);
         int status = -1;
         const std::string out =
             run_show(std::to_string(c.w).c_str(), std::to_string(c.h).c_str(), &status);
         EXPECT_EQ(status, EXIT_FAILURE) << c.what;
-        const std::string tail = "Reconf display: Complete\n" + fbtest::frame_bitmap_fail_line();
+        const std::string tail =
+            "Reconf display: Complete\n" +
+            fbtest::frame_bitmap_fail_lines(c.w, c.h,
+                                            std::string("more than the ") + c.at_hand +
+                                                " bytes that this process may still have");
         ASSERT_GE(out.size(), tail.size()) << out;
         EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
         EXPECT_EQ(out.find(fbtest::resolution_line(c.w, c.h)), 0u) << out;
