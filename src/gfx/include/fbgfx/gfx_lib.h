@@ -1,8 +1,9 @@
 /* fbgfx: a small software graphics library for 32-bit pixel frames on the Linux frame buffer.
  * Bitmaps and views, frame output and console set-up, a BMP loader, copies with scaling,
  * alpha key and alpha blending, lines and span fills, a tile-map scroll (and, in
- * fire_filter.h, a fire). Plain C11 and C++: records and free functions, no global state the
- * caller sees. Not thread-safe: no two calls may touch the same pixels at once.
+ * fire_filter.h, a fire). Plain C (C89 and later) and C++ (C++98 and later): records and free
+ * functions, no global state the caller sees. Not thread-safe: no two calls may touch the same
+ * pixels at once.
  *
  * A pixel word is 0xAARRGGBB held in a signed 32-bit integer: alpha 0xFF is opaque, 0 is
  * transparent. On a little-endian machine it lies in memory as blue, green, red, alpha, which
@@ -68,8 +69,20 @@ typedef struct bmp_info_header {
     uint32_t importantcolours;
 } bmp_info_header;
 #pragma pack(pop)
-static_assert(sizeof(bmp_fileheader) == 14, "the BMP file header is 14 bytes");
-static_assert(sizeof(bmp_info_header) == 40, "the BMP info header is 40 bytes");
+/* The sizes checked where the compiler reads them: a static assertion from C11 and C++11 on,
+ * before those an array type whose size is negative when the check fails. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define FBGFX_SIZE_CHECK(name, condition, text) static_assert(condition, text)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define FBGFX_SIZE_CHECK(name, condition, text) _Static_assert(condition, text)
+#else
+#define FBGFX_SIZE_CHECK(name, condition, text) typedef char name[(condition) ? 1 : -1]
+#endif
+FBGFX_SIZE_CHECK(fbgfx_bmp_fileheader_is_14_bytes, sizeof(bmp_fileheader) == 14,
+                 "the BMP file header is 14 bytes");
+FBGFX_SIZE_CHECK(fbgfx_bmp_info_header_is_40_bytes, sizeof(bmp_info_header) == 40,
+                 "the BMP info header is 40 bytes");
+#undef FBGFX_SIZE_CHECK
 
 /* --- Bitmaps and frame output --- */
 
