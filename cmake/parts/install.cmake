@@ -175,17 +175,29 @@ if(FBDEMO_DEB_ARCH)
   set(CPACK_DEBIAN_FBDEMO_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_LIB_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
-  # The library's ABI as Debian tracks it: every public symbol, of version node FBGFX_1 of
-  # src/fbgfx/fbgfx.map, since the first version; ldconfig runs through its trigger.
-  file(STRINGS ${PROJECT_SOURCE_DIR}/src/fbgfx/fbgfx.map FBGFX_SYMBOLS REGEX "^    [A-Za-z_0-9]+;$")
-  set(symbols "libfbgfx.so.1 libfbgfx1 #MINVER#\n FBGFX_1@FBGFX_1 1.0\n")
-  foreach(symbol IN LISTS FBGFX_SYMBOLS)
-    string(STRIP "${symbol}" symbol)
-    string(REPLACE ";" "" symbol "${symbol}")
-    string(APPEND symbols " ${symbol}@FBGFX_1 1.0\n")
+  # The library's ABI as Debian tracks it: every public symbol of src/fbgfx/fbgfx.map with the
+  # release that added it, which its version node names (FBGFX_1 is 1.0, FBGFX_1.1 is 1.1); a
+  # package built against the -dev package takes its version from the symbols it uses. The
+  # shlibs file, for tools that read no symbols file, asks for the newest node's release.
+  # ldconfig runs through its trigger.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/src/fbgfx/fbgfx.map FBGFX_MAP_LINES
+    REGEX "^(FBGFX_[0-9.]+ {|    [A-Za-z_0-9]+;)$")
+  set(symbols "libfbgfx.so.1 libfbgfx1 #MINVER#\n* Build-Depends-Package: libfbgfx-dev\n")
+  set(node "")
+  foreach(line IN LISTS FBGFX_MAP_LINES)
+    if(line MATCHES "^(FBGFX_([0-9]+)(\\.([0-9]+))?) {$")
+      set(node ${CMAKE_MATCH_1})
+      set(release ${CMAKE_MATCH_2}.0)
+      if(CMAKE_MATCH_4)
+        set(release ${CMAKE_MATCH_2}.${CMAKE_MATCH_4})
+      endif()
+      string(APPEND symbols " ${node}@${node} ${release}\n")
+    elseif(node AND line MATCHES "^    ([A-Za-z_0-9]+)")
+      string(APPEND symbols " ${CMAKE_MATCH_1}@${node} ${release}\n")
+    endif()
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/symbols "${symbols}")
-  file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/shlibs "libfbgfx 1 libfbgfx1 (>= 1.0)\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/shlibs "libfbgfx 1 libfbgfx1 (>= ${release})\n")
   file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/triggers "activate-noawait ldconfig\n")
   set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/symbols
     ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/shlibs ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/triggers)

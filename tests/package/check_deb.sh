@@ -106,12 +106,19 @@ dpkg-deb -x "$lib" "$work/lib"
 dpkg-deb -x "$dev" "$work/dev"
 (cd "$work/lib" && find . -mindepth 1 ! -type d | sed 's|^\./|/|' | sort) >"$work/lib-contents"
 (cd "$work/dev" && find . -mindepth 1 ! -type d | sed 's|^\./|/|' | sort) >"$work/dev-contents"
+# The library's version, as its header states it (MAJOR.MINOR.PATCH of the file's name).
+header=$work/dev/usr/include/fbgfx/gfx_lib.h
+so_version=$(for part in MAJOR MINOR PATCH; do
+    awk -v name="FBGFX_VERSION_$part" '$1 == "#define" && $2 == name { print $3 }' "$header"
+done | paste -sd.)
+echo "$so_version" | grep -qE '^[0-9]+\.[0-9]+\.[0-9]+$' || fail "gfx_lib.h states no version"
 sort >"$work/lib-expected" <<END
 /usr/lib/$multiarch/libfbgfx.so.1
-/usr/lib/$multiarch/libfbgfx.so.1.0.0
+/usr/lib/$multiarch/libfbgfx.so.$so_version
 /usr/share/doc/libfbgfx1/changelog.gz
 /usr/share/doc/libfbgfx1/copyright
 END
+so=$work/lib/usr/lib/$multiarch/libfbgfx.so.$so_version
 sort >"$work/dev-expected" <<END
 /usr/include/fbgfx/fire_filter.h
 /usr/include/fbgfx/gfx_lib.h
@@ -130,16 +137,58 @@ diff -u "$work/dev-expected" "$work/dev-contents" || fail "libfbgfx-dev's files 
     fail "libfbgfx.so does not link to the soname"
 [ "$(dpkg-deb -f "$dev" Depends)" = "libfbgfx1 (= $version)" ] ||
     fail "libfbgfx-dev does not depend on libfbgfx1 (= $version)"
-so=$work/lib/usr/lib/$multiarch/libfbgfx.so.1.0.0
 "$objdump" -p "$so" | grep -q 'SONAME *libfbgfx\.so\.1$' || fail "the library's soname is not libfbgfx.so.1"
-# Exactly the symbols of the symbols file are exported, each of version FBGFX_1, and nothing else.
+# Exactly the symbols of the symbols file are exported, each of the version node that the file
+# gives it, and nothing else; the file names the -dev package for the build dependency.
 dpkg-deb -e "$lib" "$work/lib-control"
-awk 'NR > 1 && $1 != "FBGFX_1@FBGFX_1" { print $1 }' "$work/lib-control/symbols" | sort >"$work/symbols-declared"
-"$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $(NF-1) == "FBGFX_1" && $NF != "FBGFX_1" { print $NF "@FBGFX_1" }' |
+grep -qx '\* Build-Depends-Package: libfbgfx-dev' "$work/lib-control/symbols" ||
+    fail "the symbols file names no Build-Depends-Package"
+awk '/^ / { split($1, at, "@"); if (at[1] != at[2]) print $1 }' "$work/lib-control/symbols" |
+    sort >"$work/symbols-declared"
+"$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $(NF-1) ~ /^FBGFX_/ && $NF != $(NF-1) { print $NF "@" $(NF-1) }' |
     sort >"$work/symbols-exported"
 diff -u "$work/symbols-declared" "$work/symbols-exported" || fail "the exported symbols differ from the symbols file"
-others=$("$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $2 == "g" && $(NF-1) != "FBGFX_1"')
-[ -z "$others" ] || fail "the library exports names outside FBGFX_1: $others"
+others=$("$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $2 == "g" && $(NF-1) !~ /^FBGFX_/')
+[ -z "$others" ] || fail "the library exports names outside its version nodes: $others"
+# A released node never changes: FBGFX_1 holds what 1.0 exported, no more, no less, each
+# symbol with the release that added it.
+grep '@FBGFX_1 ' "$work/lib-control/symbols" | awk '{ print $1, $2 }' >"$work/node-1"
+sed 's/.*/&@FBGFX_1 1.0/' >"$work/node-1-expected" <<'END'
+FBGFX_1
+Fire_Effect_Draw
+Fire_Effect_Generate_ColTable
+Fire_Effect_Math
+gfx_alfa_line
+gfx_alfa_line_neon
+gfx_bitmap_copy
+gfx_bitmap_copy_scaling
+gfx_bitmap_copy_scaling_with_key
+gfx_bitmap_copy_with_alpha
+gfx_clear_buffer
+gfx_create_buffer
+gfx_dimm_buffer
+gfx_draw_line
+gfx_draw_line_dots
+gfx_draw_xline
+gfx_fill_areas
+gfx_fill_black_areas
+gfx_free_bitmap
+gfx_get_color_from_buffer
+gfx_init_display
+gfx_load_bitmap
+gfx_map_bitmap_from_buffer
+gfx_map_bitmap_from_buffer_with_color_key
+gfx_map_scroll
+gfx_put_pixel
+gfx_read_bitmap
+gfx_set_alpha
+gfx_update_frame
+END
+diff -u "$work/node-1-expected" "$work/node-1" || fail "version node FBGFX_1 differs from what 1.0 exported"
+grep -qx ' gfx_version@FBGFX_1.1 1.1' "$work/lib-control/symbols" ||
+    fail "gfx_version is not in the symbols file as added in 1.1 (FBGFX_1.1)"
+grep -qx 'libfbgfx 1 libfbgfx1 (>= 1.1)' "$work/lib-control/shlibs" ||
+    fail "the shlibs file does not ask for the newest node's release"
 echo "libfbgfx.so.1 exports $(wc -l <"$work/symbols-exported") symbols, all in the symbols file"
 
 # Debian's hardening on every program and library of the packages: what dpkg-buildflags gives

@@ -31,6 +31,17 @@
 extern "C" {
 #endif
 
+/* The version of these headers: a release that only mends is a new PATCH, one that adds names
+ * (in a new version node of the shared library) a new MINOR, one that breaks a program built
+ * against an older one a new MAJOR (and a new soname). FBGFX_VERSION is the three as one
+ * number, to compare with gfx_version(). */
+#define FBGFX_VERSION_MAJOR 1
+#define FBGFX_VERSION_MINOR 1
+#define FBGFX_VERSION_PATCH 0
+#define FBGFX_VERSION_ENCODE(major, minor, patch) ((major)*10000 + (minor)*100 + (patch))
+#define FBGFX_VERSION \
+    FBGFX_VERSION_ENCODE(FBGFX_VERSION_MAJOR, FBGFX_VERSION_MINOR, FBGFX_VERSION_PATCH)
+
 /* Given to the BMP loaders as their key: no colour key, every pixel gets the caller's alpha.
  * The word 0xFF000000. */
 #define COLORKEY_NOT_IN_USE ((int32_t)-0x01000000)
@@ -83,6 +94,14 @@ FBGFX_SIZE_CHECK(fbgfx_bmp_fileheader_is_14_bytes, sizeof(bmp_fileheader) == 14,
 FBGFX_SIZE_CHECK(fbgfx_bmp_info_header_is_40_bytes, sizeof(bmp_info_header) == 40,
                  "the BMP info header is 40 bytes");
 #undef FBGFX_SIZE_CHECK
+
+/* --- The library's version --- */
+
+/* The version of the library that runs, as FBGFX_VERSION_ENCODE gives it: a program built
+ * against headers of a newer MINOR than the library it runs with compares it with
+ * FBGFX_VERSION to learn so (added in 1.1: a program that calls it needs a library of 1.1 or
+ * later to start at all). */
+FBGFX_API int32_t gfx_version(void);
 
 /* --- Bitmaps and frame output --- */
 
