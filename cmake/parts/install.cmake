@@ -171,7 +171,12 @@ if(FBDEMO_DEB_ARCH)
     "CMake package (find_package(fbgfx)) and the manual page fbgfx(3).")
   set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libfbgfx1 (= ${PROJECT_VERSION})")
+  # The static archive's objects are C++ and call into the C++ library: linking it needs the
+  # development package of the C++ library of the compiler that built it (its libstdc++.a and
+  # libstdc++.so link), which a C compiler alone does not bring.
+  string(REGEX MATCH "^[0-9]+" FBGFX_CXX_MAJOR "${CMAKE_CXX_COMPILER_VERSION}")
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "libfbgfx1 (= ${PROJECT_VERSION}), libstdc++-${FBGFX_CXX_MAJOR}-dev")
   set(CPACK_DEBIAN_FBDEMO_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_LIB_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)

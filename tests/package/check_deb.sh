@@ -135,9 +135,16 @@ diff -u "$work/lib-expected" "$work/lib-contents" || fail "libfbgfx1's files dif
 diff -u "$work/dev-expected" "$work/dev-contents" || fail "libfbgfx-dev's files differ from the list above"
 [ "$(readlink "$work/dev/usr/lib/$multiarch/libfbgfx.so")" = libfbgfx.so.1 ] ||
     fail "libfbgfx.so does not link to the soname"
-[ "$(dpkg-deb -f "$dev" Depends)" = "libfbgfx1 (= $version)" ] ||
-    fail "libfbgfx-dev does not depend on libfbgfx1 (= $version)"
+# The -dev package brings what linking the static archive needs: the C++ library's.
+dev_depends=$(dpkg-deb -f "$dev" Depends)
+echo "$dev_depends" | grep -qE "^libfbgfx1 \(= $version\), libstdc\+\+-[0-9]+-dev\$" ||
+    fail "libfbgfx-dev depends on $dev_depends, not on libfbgfx1 (= $version) and libstdc++-N-dev"
+# Those of several architectures install side by side.
+for p in "$lib" "$dev" "$dir/libfbgfx1-dbgsym_${version}_$arch.ddeb"; do
+    [ "$(dpkg-deb -f "$p" Multi-Arch)" = same ] || fail "$(basename "$p") is not Multi-Arch: same"
+done
 "$objdump" -p "$so" | grep -q 'SONAME *libfbgfx\.so\.1$' || fail "the library's soname is not libfbgfx.so.1"
+! "$objdump" -h "$so" | grep -qF ' .comment ' || fail "libfbgfx.so.1 keeps its .comment section"
 # Exactly the symbols of the symbols file are exported, each of the version node that the file
 # gives it, and nothing else; the file names the -dev package for the build dependency.
 dpkg-deb -e "$lib" "$work/lib-control"
