@@ -109,14 +109,32 @@ foreach(page fbdemo fbdemo-display-test fbdemo-fbmode fbdemo-launch)
   fbdemo_gzip(${roff} ${roff}.gz)
   list(APPEND FBDEMO_MAN_PAGES ${roff}.gz)
 endforeach()
-# The library's page (section 3) maps its interface, for the -dev package.
+# The library's reference (section 3), for the -dev package: one page, fbgfx(3), and for
+# every function the library exports (each name of src/fbgfx/fbgfx.map) a link to it, as
+# dh_installman makes them, so that "man gfx_create_buffer" opens it.
 configure_file(${FBDEMO_PACKAGING_DIR}/man/fbgfx.3.in ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3 @ONLY)
 fbdemo_gzip(${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3 ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz)
 add_custom_target(fbdemo_man_pages ALL DEPENDS ${FBDEMO_MAN_PAGES}
   ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz)
 install(FILES ${FBDEMO_MAN_PAGES} DESTINATION share/man/man1)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz DESTINATION share/man/man3
-  COMPONENT dev)
+set(FBGFX_MAN_LINK_DIR ${PROJECT_BINARY_DIR}/packaging/man/man3-links)
+file(REMOVE_RECURSE ${FBGFX_MAN_LINK_DIR})
+file(MAKE_DIRECTORY ${FBGFX_MAN_LINK_DIR})
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/fbgfx/fbgfx.map FBGFX_FUNCTIONS REGEX "^    [A-Za-z_0-9]+;$")
+set(FBGFX_MAN_LINKS)
+foreach(line IN LISTS FBGFX_FUNCTIONS)
+  if(line MATCHES "^    ([A-Za-z_0-9]+)")
+    set(page ${FBGFX_MAN_LINK_DIR}/${CMAKE_MATCH_1}.3.gz)
+    file(CREATE_LINK fbgfx.3.gz ${page} SYMBOLIC)
+    list(APPEND FBGFX_MAN_LINKS ${page})
+  endif()
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz ${FBGFX_MAN_LINKS}
+  DESTINATION share/man/man3 COMPONENT dev)
+# The example, with what builds it, as the -dev package's documentation.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/README ${PROJECT_SOURCE_DIR}/examples/picture.c
+  ${PROJECT_SOURCE_DIR}/examples/Makefile ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt
+  DESTINATION share/doc/libfbgfx-dev/examples COMPONENT dev)
 
 # The Debian packages (only where dpkg's tools are at hand: cmake/buildflags.cmake).
 if(FBDEMO_DEB_ARCH)

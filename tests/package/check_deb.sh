@@ -119,7 +119,12 @@ sort >"$work/lib-expected" <<END
 /usr/share/doc/libfbgfx1/copyright
 END
 so=$work/lib/usr/lib/$multiarch/libfbgfx.so.$so_version
-sort >"$work/dev-expected" <<END
+# Every function the library exports (the version nodes' own entries aside) has its manual
+# page in the -dev package.
+"$objdump" -T "$work/lib/usr/lib/$multiarch/libfbgfx.so.1" | grep -vF '*UND*' |
+    awk 'NF >= 6 && $(NF-1) ~ /^FBGFX_/ && $NF != $(NF-1) { print $NF }' | sort >"$work/functions"
+{
+    cat <<END
 /usr/include/fbgfx/fire_filter.h
 /usr/include/fbgfx/gfx_lib.h
 /usr/lib/$multiarch/cmake/fbgfx/fbgfx-config-version.cmake
@@ -129,8 +134,14 @@ sort >"$work/dev-expected" <<END
 /usr/lib/$multiarch/pkgconfig/fbgfx.pc
 /usr/share/doc/libfbgfx-dev/changelog.gz
 /usr/share/doc/libfbgfx-dev/copyright
+/usr/share/doc/libfbgfx-dev/examples/CMakeLists.txt
+/usr/share/doc/libfbgfx-dev/examples/Makefile
+/usr/share/doc/libfbgfx-dev/examples/README
+/usr/share/doc/libfbgfx-dev/examples/picture.c
 /usr/share/man/man3/fbgfx.3.gz
 END
+    sed 's|.*|/usr/share/man/man3/&.3.gz|' "$work/functions"
+} | sort >"$work/dev-expected"
 diff -u "$work/lib-expected" "$work/lib-contents" || fail "libfbgfx1's files differ from the list above"
 diff -u "$work/dev-expected" "$work/dev-contents" || fail "libfbgfx-dev's files differ from the list above"
 [ "$(readlink "$work/dev/usr/lib/$multiarch/libfbgfx.so")" = libfbgfx.so.1 ] ||
@@ -197,6 +208,26 @@ grep -qx ' gfx_version@FBGFX_1.1 1.1' "$work/lib-control/symbols" ||
 grep -qx 'libfbgfx 1 libfbgfx1 (>= 1.1)' "$work/lib-control/shlibs" ||
     fail "the shlibs file does not ask for the newest node's release"
 echo "libfbgfx.so.1 exports $(wc -l <"$work/symbols-exported") symbols, all in the symbols file"
+
+# The reference: groff reads fbgfx(3) without a warning; every exported function's page is a
+# link to it that man finds by the function's name, and its SYNOPSIS gives the prototype.
+man3=$work/dev/usr/share/man/man3
+LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings -l "$man3/fbgfx.3.gz" >"$work/fbgfx.3.txt" 2>"$work/man-warnings"
+[ ! -s "$work/man-warnings" ] || { cat "$work/man-warnings"; fail "groff warns about fbgfx(3)"; }
+while read -r function; do
+    [ "$(readlink "$man3/$function.3.gz")" = fbgfx.3.gz ] || fail "$function(3) is no link to fbgfx(3)"
+    found=$(man -M "$work/dev/usr/share/man" -w 3 "$function" 2>/dev/null) ||
+        fail "man finds no page for $function"
+    [ "$(readlink -f "$found")" = "$(readlink -f "$man3/fbgfx.3.gz")" ] ||
+        fail "man finds $found for $function, not fbgfx(3)"
+    grep -qE "^ +[a-z0-9_ ]+[ *]$function\(" "$work/fbgfx.3.txt" ||
+        fail "the SYNOPSIS of fbgfx(3) gives no prototype of $function"
+done <"$work/functions"
+for f in README picture.c Makefile CMakeLists.txt; do
+    cmp -s "$work/dev/usr/share/doc/libfbgfx-dev/examples/$f" "$(dirname "$0")/../../examples/$f" ||
+        fail "the installed example's $f differs from examples/$f"
+done
+echo "fbgfx(3): no groff warning, a page for each of the $(wc -l <"$work/functions") exported functions"
 
 # Debian's hardening on every program and library of the packages: what dpkg-buildflags gives
 # (PIE, stack protector, fortified calls, full RELRO, immediate binding). Control-flow
