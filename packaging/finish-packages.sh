@@ -6,7 +6,11 @@
 #  - the run-time library's package runs ldconfig through its trigger alone, without the
 #    maintainer scripts that CPack adds for it;
 #  - the static archive of the -dev package loses its debug information, as dh_strip strips
-#    it (with the target's own strip, STRIP).
+#    it (with the target's own strip, STRIP);
+#  - the library's packages and the library's debug symbols are Multi-Arch: same (CPack has
+#    no field for it): those of several architectures install side by side, which holds
+#    because every file they have at a path without the architecture in it is the same on
+#    every architecture.
 # Every time stamp is SOURCE_DATE_EPOCH, so the bytes do not depend on when they were made.
 #   STRIP=... finish-packages.sh PACKAGE...
 set -eu
@@ -36,6 +40,11 @@ for package in "$@"; do
         ;;
     *)
         rm -f "$work/root/DEBIAN/postinst" "$work/root/DEBIAN/postrm"
+        ;;
+    esac
+    case $name in
+    libfbgfx[0-9]* | libfbgfx-dev)
+        sed -i '/^Architecture: /a Multi-Arch: same' "$work/root/DEBIAN/control"
         ;;
     esac
     find "$work/root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

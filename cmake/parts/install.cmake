@@ -108,14 +108,32 @@ foreach(page fbdemo fbdemo-display-test fbdemo-fbmode fbdemo-launch)
   fbdemo_gzip(${roff} ${roff}.gz)
   list(APPEND FBDEMO_MAN_PAGES ${roff}.gz)
 endforeach()
-# The library's page (section 3) maps its interface, for the -dev package.
+# The library's reference (section 3), for the -dev package: one page, fbgfx(3), and for
+# every function the library exports (each name of src/fbgfx/fbgfx.map) a link to it, as
+# dh_installman makes them, so that "man gfx_create_buffer" opens it.
 configure_file(${FBDEMO_PACKAGING_DIR}/man/fbgfx.3.in ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3 @ONLY)
 fbdemo_gzip(${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3 ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz)
 add_custom_target(fbdemo_man_pages ALL DEPENDS ${FBDEMO_MAN_PAGES}
   ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz)
 install(FILES ${FBDEMO_MAN_PAGES} DESTINATION share/man/man1)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz DESTINATION share/man/man3
-  COMPONENT dev)
+set(FBGFX_MAN_LINK_DIR ${PROJECT_BINARY_DIR}/packaging/man/man3-links)
+file(REMOVE_RECURSE ${FBGFX_MAN_LINK_DIR})
+file(MAKE_DIRECTORY ${FBGFX_MAN_LINK_DIR})
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/fbgfx/fbgfx.map FBGFX_FUNCTIONS REGEX "^    [A-Za-z_0-9]+;$")
+set(FBGFX_MAN_LINKS)
+foreach(line IN LISTS FBGFX_FUNCTIONS)
+  if(line MATCHES "^    ([A-Za-z_0-9]+)")
+    set(page ${FBGFX_MAN_LINK_DIR}/${CMAKE_MATCH_1}.3.gz)
+    file(CREATE_LINK fbgfx.3.gz ${page} SYMBOLIC)
+    list(APPEND FBGFX_MAN_LINKS ${page})
+  endif()
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz ${FBGFX_MAN_LINKS}
+  DESTINATION share/man/man3 COMPONENT dev)
+# The example, with what builds it, as the -dev package's documentation.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/README ${PROJECT_SOURCE_DIR}/examples/picture.c
+  ${PROJECT_SOURCE_DIR}/examples/Makefile ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt
+  DESTINATION share/doc/libfbgfx-dev/examples COMPONENT dev)
 
 # The Debian packages (only where dpkg's tools are at hand: cmake/buildflags.cmake).
 if(FBDEMO_DEB_ARCH)
@@ -170,21 +188,38 @@ if(FBDEMO_DEB_ARCH)
     "CMake package (find_package(fbgfx)) and the manual page fbgfx(3).")
   set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libfbgfx1 (= ${PROJECT_VERSION})")
+  # The static archive's objects are C++ and call into the C++ library: linking it needs the
+  # development package of the C++ library of the compiler that built it (its libstdc++.a and
+  # libstdc++.so link), which a C compiler alone does not bring.
+  string(REGEX MATCH "^[0-9]+" FBGFX_CXX_MAJOR "${CMAKE_CXX_COMPILER_VERSION}")
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "libfbgfx1 (= ${PROJECT_VERSION}), libstdc++-${FBGFX_CXX_MAJOR}-dev")
   set(CPACK_DEBIAN_FBDEMO_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_LIB_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
-  # The library's ABI as Debian tracks it: every public symbol, of version node FBGFX_1 of
-  # src/fbgfx/fbgfx.map, since the first version; ldconfig runs through its trigger.
-  file(STRINGS ${PROJECT_SOURCE_DIR}/src/fbgfx/fbgfx.map FBGFX_SYMBOLS REGEX "^    [A-Za-z_0-9]+;$")
-  set(symbols "libfbgfx.so.1 libfbgfx1 #MINVER#\n FBGFX_1@FBGFX_1 1.0\n")
-  foreach(symbol IN LISTS FBGFX_SYMBOLS)
-    string(STRIP "${symbol}" symbol)
-    string(REPLACE ";" "" symbol "${symbol}")
-    string(APPEND symbols " ${symbol}@FBGFX_1 1.0\n")
+  # The library's ABI as Debian tracks it: every public symbol of src/fbgfx/fbgfx.map with the
+  # release that added it, which its version node names (FBGFX_1 is 1.0, FBGFX_1.1 is 1.1); a
+  # package built against the -dev package takes its version from the symbols it uses. The
+  # shlibs file, for tools that read no symbols file, asks for the newest node's release.
+  # ldconfig runs through its trigger.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/src/fbgfx/fbgfx.map FBGFX_MAP_LINES
+    REGEX "^(FBGFX_[0-9.]+ {|    [A-Za-z_0-9]+;)$")
+  set(symbols "libfbgfx.so.1 libfbgfx1 #MINVER#\n* Build-Depends-Package: libfbgfx-dev\n")
+  set(node "")
+  foreach(line IN LISTS FBGFX_MAP_LINES)
+    if(line MATCHES "^(FBGFX_([0-9]+)(\\.([0-9]+))?) {$")
+      set(node ${CMAKE_MATCH_1})
+      set(release ${CMAKE_MATCH_2}.0)
+      if(CMAKE_MATCH_4)
+        set(release ${CMAKE_MATCH_2}.${CMAKE_MATCH_4})
+      endif()
+      string(APPEND symbols " ${node}@${node} ${release}\n")
+    elseif(node AND line MATCHES "^    ([A-Za-z_0-9]+)")
+      string(APPEND symbols " ${CMAKE_MATCH_1}@${node} ${release}\n")
+    endif()
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/symbols "${symbols}")
-  file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/shlibs "libfbgfx 1 libfbgfx1 (>= 1.0)\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/shlibs "libfbgfx 1 libfbgfx1 (>= ${release})\n")
   file(WRITE ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/triggers "activate-noawait ldconfig\n")
   set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/symbols
     ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/shlibs ${PROJECT_BINARY_DIR}/packaging/libfbgfx1/triggers)

@@ -14,6 +14,11 @@ bitmap* new_record() {
 }
 }  // namespace
 
+// The headers' version when the library was built: a program compares it with its own.
+int32_t gfx_version(void) {
+    return FBGFX_VERSION;
+}
+
 bitmap* gfx_create_buffer(int32_t x, int32_t y) {
     // Non-positive sizes give no bitmap; neither does a byte count beyond a signed 32-bit
     // value, which would otherwise wrap and hand out a buffer smaller than x * y words.

@@ -106,13 +106,25 @@ dpkg-deb -x "$lib" "$work/lib"
 dpkg-deb -x "$dev" "$work/dev"
 (cd "$work/lib" && find . -mindepth 1 ! -type d | sed 's|^\./|/|' | sort) >"$work/lib-contents"
 (cd "$work/dev" && find . -mindepth 1 ! -type d | sed 's|^\./|/|' | sort) >"$work/dev-contents"
+# The library's version, as its header states it (MAJOR.MINOR.PATCH of the file's name).
+header=$work/dev/usr/include/fbgfx/gfx_lib.h
+so_version=$(for part in MAJOR MINOR PATCH; do
+    awk -v name="FBGFX_VERSION_$part" '$1 == "#define" && $2 == name { print $3 }' "$header"
+done | paste -sd.)
+echo "$so_version" | grep -qE '^[0-9]+\.[0-9]+\.[0-9]+$' || fail "gfx_lib.h states no version"
 sort >"$work/lib-expected" <<END
 /usr/lib/$multiarch/libfbgfx.so.1
-/usr/lib/$multiarch/libfbgfx.so.1.0.0
+/usr/lib/$multiarch/libfbgfx.so.$so_version
 /usr/share/doc/libfbgfx1/changelog.gz
 /usr/share/doc/libfbgfx1/copyright
 END
-sort >"$work/dev-expected" <<END
+so=$work/lib/usr/lib/$multiarch/libfbgfx.so.$so_version
+# Every function the library exports (the version nodes' own entries aside) has its manual
+# page in the -dev package.
+"$objdump" -T "$work/lib/usr/lib/$multiarch/libfbgfx.so.1" | grep -vF '*UND*' |
+    awk 'NF >= 6 && $(NF-1) ~ /^FBGFX_/ && $NF != $(NF-1) { print $NF }' | sort >"$work/functions"
+{
+    cat <<END
 /usr/include/fbgfx/fire_filter.h
 /usr/include/fbgfx/gfx_lib.h
 /usr/lib/$multiarch/cmake/fbgfx/fbgfx-config-version.cmake
@@ -122,25 +134,100 @@ sort >"$work/dev-expected" <<END
 /usr/lib/$multiarch/pkgconfig/fbgfx.pc
 /usr/share/doc/libfbgfx-dev/changelog.gz
 /usr/share/doc/libfbgfx-dev/copyright
+/usr/share/doc/libfbgfx-dev/examples/CMakeLists.txt
+/usr/share/doc/libfbgfx-dev/examples/Makefile
+/usr/share/doc/libfbgfx-dev/examples/README
+/usr/share/doc/libfbgfx-dev/examples/picture.c
 /usr/share/man/man3/fbgfx.3.gz
 END
+    sed 's|.*|/usr/share/man/man3/&.3.gz|' "$work/functions"
+} | sort >"$work/dev-expected"
 diff -u "$work/lib-expected" "$work/lib-contents" || fail "libfbgfx1's files differ from the list above"
 diff -u "$work/dev-expected" "$work/dev-contents" || fail "libfbgfx-dev's files differ from the list above"
 [ "$(readlink "$work/dev/usr/lib/$multiarch/libfbgfx.so")" = libfbgfx.so.1 ] ||
     fail "libfbgfx.so does not link to the soname"
-[ "$(dpkg-deb -f "$dev" Depends)" = "libfbgfx1 (= $version)" ] ||
-    fail "libfbgfx-dev does not depend on libfbgfx1 (= $version)"
-so=$work/lib/usr/lib/$multiarch/libfbgfx.so.1.0.0
+# The -dev package brings what linking the static archive needs: the C++ library's.
+dev_depends=$(dpkg-deb -f "$dev" Depends)
+echo "$dev_depends" | grep -qE "^libfbgfx1 \(= $version\), libstdc\+\+-[0-9]+-dev\$" ||
+    fail "libfbgfx-dev depends on $dev_depends, not on libfbgfx1 (= $version) and libstdc++-N-dev"
+# Those of several architectures install side by side.
+for p in "$lib" "$dev" "$dir/libfbgfx1-dbgsym_${version}_$arch.ddeb"; do
+    [ "$(dpkg-deb -f "$p" Multi-Arch)" = same ] || fail "$(basename "$p") is not Multi-Arch: same"
+done
 "$objdump" -p "$so" | grep -q 'SONAME *libfbgfx\.so\.1$' || fail "the library's soname is not libfbgfx.so.1"
-# Exactly the symbols of the symbols file are exported, each of version FBGFX_1, and nothing else.
+! "$objdump" -h "$so" | grep -qF ' .comment ' || fail "libfbgfx.so.1 keeps its .comment section"
+# Exactly the symbols of the symbols file are exported, each of the version node that the file
+# gives it, and nothing else; the file names the -dev package for the build dependency.
 dpkg-deb -e "$lib" "$work/lib-control"
-awk 'NR > 1 && $1 != "FBGFX_1@FBGFX_1" { print $1 }' "$work/lib-control/symbols" | sort >"$work/symbols-declared"
-"$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $(NF-1) == "FBGFX_1" && $NF != "FBGFX_1" { print $NF "@FBGFX_1" }' |
+grep -qx '\* Build-Depends-Package: libfbgfx-dev' "$work/lib-control/symbols" ||
+    fail "the symbols file names no Build-Depends-Package"
+awk '/^ / { split($1, at, "@"); if (at[1] != at[2]) print $1 }' "$work/lib-control/symbols" |
+    sort >"$work/symbols-declared"
+"$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $(NF-1) ~ /^FBGFX_/ && $NF != $(NF-1) { print $NF "@" $(NF-1) }' |
     sort >"$work/symbols-exported"
 diff -u "$work/symbols-declared" "$work/symbols-exported" || fail "the exported symbols differ from the symbols file"
-others=$("$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $2 == "g" && $(NF-1) != "FBGFX_1"')
-[ -z "$others" ] || fail "the library exports names outside FBGFX_1: $others"
+others=$("$objdump" -T "$so" | grep -vF '*UND*' | awk 'NF >= 6 && $2 == "g" && $(NF-1) !~ /^FBGFX_/')
+[ -z "$others" ] || fail "the library exports names outside its version nodes: $others"
+# A released node never changes: FBGFX_1 holds what 1.0 exported, no more, no less, each
+# symbol with the release that added it.
+grep '@FBGFX_1 ' "$work/lib-control/symbols" | awk '{ print $1, $2 }' >"$work/node-1"
+sed 's/.*/&@FBGFX_1 1.0/' >"$work/node-1-expected" <<'END'
+FBGFX_1
+Fire_Effect_Draw
+Fire_Effect_Generate_ColTable
+Fire_Effect_Math
+gfx_alfa_line
+gfx_alfa_line_neon
+gfx_bitmap_copy
+gfx_bitmap_copy_scaling
+gfx_bitmap_copy_scaling_with_key
+gfx_bitmap_copy_with_alpha
+gfx_clear_buffer
+gfx_create_buffer
+gfx_dimm_buffer
+gfx_draw_line
+gfx_draw_line_dots
+gfx_draw_xline
+gfx_fill_areas
+gfx_fill_black_areas
+gfx_free_bitmap
+gfx_get_color_from_buffer
+gfx_init_display
+gfx_load_bitmap
+gfx_map_bitmap_from_buffer
+gfx_map_bitmap_from_buffer_with_color_key
+gfx_map_scroll
+gfx_put_pixel
+gfx_read_bitmap
+gfx_set_alpha
+gfx_update_frame
+END
+diff -u "$work/node-1-expected" "$work/node-1" || fail "version node FBGFX_1 differs from what 1.0 exported"
+grep -qx ' gfx_version@FBGFX_1.1 1.1' "$work/lib-control/symbols" ||
+    fail "gfx_version is not in the symbols file as added in 1.1 (FBGFX_1.1)"
+grep -qx 'libfbgfx 1 libfbgfx1 (>= 1.1)' "$work/lib-control/shlibs" ||
+    fail "the shlibs file does not ask for the newest node's release"
 echo "libfbgfx.so.1 exports $(wc -l <"$work/symbols-exported") symbols, all in the symbols file"
+
+# The reference: groff reads fbgfx(3) without a warning; every exported function's page is a
+# link to it that man finds by the function's name, and its SYNOPSIS gives the prototype.
+man3=$work/dev/usr/share/man/man3
+LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings -l "$man3/fbgfx.3.gz" >"$work/fbgfx.3.txt" 2>"$work/man-warnings"
+[ ! -s "$work/man-warnings" ] || { cat "$work/man-warnings"; fail "groff warns about fbgfx(3)"; }
+while read -r function; do
+    [ "$(readlink "$man3/$function.3.gz")" = fbgfx.3.gz ] || fail "$function(3) is no link to fbgfx(3)"
+    found=$(man -M "$work/dev/usr/share/man" -w 3 "$function" 2>/dev/null) ||
+        fail "man finds no page for $function"
+    [ "$(readlink -f "$found")" = "$(readlink -f "$man3/fbgfx.3.gz")" ] ||
+        fail "man finds $found for $function, not fbgfx(3)"
+    grep -qE "^ +[a-z0-9_ ]+[ *]$function\(" "$work/fbgfx.3.txt" ||
+        fail "the SYNOPSIS of fbgfx(3) gives no prototype of $function"
+done <"$work/functions"
+for f in README picture.c Makefile CMakeLists.txt; do
+    cmp -s "$work/dev/usr/share/doc/libfbgfx-dev/examples/$f" "$(dirname "$0")/../../examples/$f" ||
+        fail "the installed example's $f differs from examples/$f"
+done
+echo "fbgfx(3): no groff warning, a page for each of the $(wc -l <"$work/functions") exported functions"
 
 # Debian's hardening on every program and library of the packages: what dpkg-buildflags gives
 # (PIE, stack protector, fortified calls, full RELRO, immediate binding). Control-flow

@@ -53,6 +53,28 @@ for kind in shared static; do
         { cat "$work/cmake-$kind.log"; fail "the example does not build with find_package ($kind)"; }
 done
 
+# The CMake package answers for its version: any 1.x up to its own is found; a newer minor
+# (a program that needs names this library lacks) and another major are refused.
+major=${version%%.*}
+minor=${version#*.}
+minor=${minor%%.*}
+for case in "$major:found" "$version:found" "$major.$((minor + 1)):refused" "$((major + 1)):refused" \
+    "$((major - 1)):refused"; do
+    wanted=${case%%:*}
+    dir=$work/find-$wanted
+    mkdir -p "$dir"
+    printf 'cmake_minimum_required(VERSION 3.16)\nproject(v LANGUAGES NONE)\nfind_package(fbgfx %s REQUIRED)\n' \
+        "$wanted" >"$dir/CMakeLists.txt"
+    if cmake -S "$dir" -B "$dir/build" -DCMAKE_PREFIX_PATH="$root/usr" \
+        -DCMAKE_LIBRARY_ARCHITECTURE="$multiarch" >"$dir.log" 2>&1; then
+        result=found
+    else
+        result=refused
+        grep -q 'fbgfx' "$dir.log" || { cat "$dir.log"; fail "find_package(fbgfx $wanted) failed without naming fbgfx"; }
+    fi
+    [ "$result" = "${case#*:}" ] || { cat "$dir.log"; fail "find_package(fbgfx $wanted) was $result"; }
+done
+
 objdump=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-objdump
 command -v "$objdump" >/dev/null || objdump=objdump
 needs_lib() { "$objdump" -p "$1" | grep -q 'NEEDED *libfbgfx\.so\.1$'; }

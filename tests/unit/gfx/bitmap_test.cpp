@@ -250,3 +250,24 @@ TEST(InitDisplay, NullStreamWritesAndPrintsNothing) {
 }
 
 }  // namespace
+
+// The version the library reports is its headers', the release's, and the encoding orders
+// releases as their numbers do.
+TEST(Version, RunningLibraryIsTheHeadersAndTheRelease) {
+    EXPECT_EQ(gfx_version(), FBGFX_VERSION);
+    std::string release =
+        std::to_string(FBGFX_VERSION_MAJOR) + "." + std::to_string(FBGFX_VERSION_MINOR);
+    if (FBGFX_VERSION_PATCH != 0) {
+        release += "." + std::to_string(FBGFX_VERSION_PATCH);
+    }
+    EXPECT_EQ(release, FBDEMO_VERSION);
+    struct Case {
+        int major, minor, patch, encoded;
+    };
+    for (const Case& c : {Case{1, 0, 0, 10000}, Case{1, 1, 0, 10100}, Case{1, 2, 3, 10203},
+                          Case{2, 0, 99, 20099}}) {
+        EXPECT_EQ(FBGFX_VERSION_ENCODE(c.major, c.minor, c.patch), c.encoded);
+    }
+    EXPECT_LT(FBGFX_VERSION_ENCODE(1, 9, 99), FBGFX_VERSION_ENCODE(1, 10, 0));
+    EXPECT_LT(FBGFX_VERSION_ENCODE(1, 99, 99), FBGFX_VERSION_ENCODE(2, 0, 0));
+}

@@ -1,8 +1,9 @@
 /* fbgfx: a small software graphics library for 32-bit pixel frames on the Linux frame buffer.
  * Bitmaps and views, frame output and console set-up, a BMP loader, copies with scaling,
  * alpha key and alpha blending, lines and span fills, a tile-map scroll (and, in
- * fire_filter.h, a fire). Plain C11 and C++: records and free functions, no global state the
- * caller sees. Not thread-safe: no two calls may touch the same pixels at once.
+ * fire_filter.h, a fire). Plain C (C89 and later) and C++ (C++98 and later): records and free
+ * functions, no global state the caller sees. Not thread-safe: no two calls may touch the same
+ * pixels at once.
  *
  * A pixel word is 0xAARRGGBB held in a signed 32-bit integer: alpha 0xFF is opaque, 0 is
  * transparent. On a little-endian machine it lies in memory as blue, green, red, alpha, which
@@ -29,6 +30,17 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The version of these headers: a release that only mends is a new PATCH, one that adds names
+ * (in a new version node of the shared library) a new MINOR, one that breaks a program built
+ * against an older one a new MAJOR (and a new soname). FBGFX_VERSION is the three as one
+ * number, to compare with gfx_version(). */
+#define FBGFX_VERSION_MAJOR 1
+#define FBGFX_VERSION_MINOR 1
+#define FBGFX_VERSION_PATCH 0
+#define FBGFX_VERSION_ENCODE(major, minor, patch) ((major)*10000 + (minor)*100 + (patch))
+#define FBGFX_VERSION \
+    FBGFX_VERSION_ENCODE(FBGFX_VERSION_MAJOR, FBGFX_VERSION_MINOR, FBGFX_VERSION_PATCH)
 
 /* Given to the BMP loaders as their key: no colour key, every pixel gets the caller's alpha.
  * The word 0xFF000000. */
@@ -68,8 +80,28 @@ typedef struct bmp_info_header {
     uint32_t importantcolours;
 } bmp_info_header;
 #pragma pack(pop)
-static_assert(sizeof(bmp_fileheader) == 14, "the BMP file header is 14 bytes");
-static_assert(sizeof(bmp_info_header) == 40, "the BMP info header is 40 bytes");
+/* The sizes checked where the compiler reads them: a static assertion from C11 and C++11 on,
+ * before those an array type whose size is negative when the check fails. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define FBGFX_SIZE_CHECK(name, condition, text) static_assert(condition, text)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define FBGFX_SIZE_CHECK(name, condition, text) _Static_assert(condition, text)
+#else
+#define FBGFX_SIZE_CHECK(name, condition, text) typedef char name[(condition) ? 1 : -1]
+#endif
+FBGFX_SIZE_CHECK(fbgfx_bmp_fileheader_is_14_bytes, sizeof(bmp_fileheader) == 14,
+                 "the BMP file header is 14 bytes");
+FBGFX_SIZE_CHECK(fbgfx_bmp_info_header_is_40_bytes, sizeof(bmp_info_header) == 40,
+                 "the BMP info header is 40 bytes");
+#undef FBGFX_SIZE_CHECK
+
+/* --- The library's version --- */
+
+/* The version of the library that runs, as FBGFX_VERSION_ENCODE gives it: a program built
+ * against headers of a newer MINOR than the library it runs with compares it with
+ * FBGFX_VERSION to learn so (added in 1.1: a program that calls it needs a library of 1.1 or
+ * later to start at all). */
+FBGFX_API int32_t gfx_version(void);
 
 /* --- Bitmaps and frame output --- */
 
