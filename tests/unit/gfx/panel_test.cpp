@@ -311,7 +311,7 @@ const Placement PLACEMENTS[] = {
     {"the panel's size, on padded lines", 64, 48, 13},
     {"narrower and shorter, on padded lines", 45, 30, 20},
     {"as wide, shorter", 64, 47, 0},
-    {"narrower, as tall", 63, 48, 0},
+    {"one narrower, as tall, on padded lines", 63, 48, 6},
 };
 
 }  // namespace
