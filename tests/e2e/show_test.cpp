@@ -427,9 +427,9 @@ TEST(Show, WithoutTilesEndsBeforeTheFirstFrame) {
 }
 
 // The frames that the contact sheet, the recordings and the watch tests sample, as the frame
-// sink names them from the show's plan, each held to what its scene must show: a picture's
-// sample and the frame each pause leaves up are the picture at full brightness, the tunnel's
-// is rings on black, every other a frame of fire; and each lies within its scene, whose
+// sink names them from the show's plan (--scenes, --plan), each held to what its scene must show: a
+// picture's sample and the frame each pause leaves up are the picture at full brightness, the
+// tunnel's is rings on black, every other a frame of fire; and each lies within its scene, whose
 // frames are counted here by hand (from 1, in the show with both pictures: the black frame,
 // 14 + 8 of each picture's fades, the fire 80, the balls 650, the burning out 200, the tunnel
 // 500).
@@ -474,26 +474,34 @@ TEST(ShowPlan, EachSampleIsTheFrameItsSceneMustShow) {
         samples.push_back({name, sample});
     }
     EXPECT_EQ(n, std::size(scenes));
-    // The frames that the pauses leave up, from the plan as the sink prints it: a pause
-    // presents nothing, and its last frame is the one before it.
+    // The frames that the pauses leave up and the steps' samples, from the plan as the sink
+    // prints it: a pause presents nothing, and its last frame is the one before it.
     const auto plan = fbtest::run_program(sink, {"--plan"}, d.dir.path());
     ASSERT_EQ(plan.exit_code, 0) << plan.err;
-    std::vector<Sample> pauses;
-    std::istringstream steps(plan.out);
-    for (std::string line; std::getline(steps, line);) {
+    std::vector<Sample> pauses, steps;
+    std::istringstream plan_lines(plan.out);
+    for (std::string line; std::getline(plan_lines, line);) {
         std::istringstream words(line);
-        std::string key, picture;
+        std::string key, picture, scene;
         int first = 0, last = 0, sample = 0, seconds = 0;
-        words >> key >> first >> last >> sample >> seconds >> picture;
+        words >> key >> first >> last >> sample >> seconds >> picture >> std::ws;
+        std::getline(words, scene);
         if (seconds > 0) {
-            pauses.push_back({picture == "welcome" ? "welcome picture" : "ending picture", last});
+            pauses.push_back({scene, last});
+        }
+        // The steps' own samples, which the watch tests save (plan_sample KEY).
+        if (sample > 0) {
+            EXPECT_GE(sample, first) << line;
+            EXPECT_LE(sample, last) << line;
+            steps.push_back({scene, sample});
         }
     }
     EXPECT_EQ(pauses.size(), 2u) << plan.out;
+    EXPECT_EQ(steps.size(), samples.size()) << plan.out;
 
     constexpr int W = 64, H = 48;
     std::set<size_t> keep;
-    for (const auto* list : {&samples, &pauses}) {
+    for (const auto* list : {&samples, &pauses, &steps}) {
         for (const Sample& s : *list) {
             keep.insert(static_cast<size_t>(s.frame - 1));
         }
@@ -521,7 +529,7 @@ TEST(ShowPlan, EachSampleIsTheFrameItsSceneMustShow) {
             })) << "fire, not the tunnel";
         }
     };
-    for (const auto* list : {&samples, &pauses}) {
+    for (const auto* list : {&samples, &pauses, &steps}) {
         for (const Sample& sample : *list) {
             shows(sample);
         }
