@@ -73,10 +73,24 @@ const Named LAYOUTS[] = {
      gfx_panel_kind::bytes8888},
     {"XRGB8888", layout(32, {16, 8}, {8, 8}, {0, 8}), gfx_panel_kind::bytes8888},
     {"ARGB1555", layout(16, {10, 5}, {5, 5}, {0, 5}, {15, 1}), gfx_panel_kind::other},
+    // A 565 green, or a 24-bit one, with another red or blue: no vector kernel's layout.
+    {"RGB564", layout(16, {11, 5}, {5, 6}, {0, 4}), gfx_panel_kind::other},
+    {"RGB887 in 24", layout(24, {16, 8}, {8, 8}, {0, 7}), gfx_panel_kind::other},
     {"RGB444 in 16", layout(16, {8, 4}, {4, 4}, {0, 4}), gfx_panel_kind::other},
     {"RGB666 in 24", layout(24, {12, 6}, {6, 6}, {0, 6}), gfx_panel_kind::other},
     {"XRGB2101010-like 30 of 32", layout(32, {22, 8}, {12, 8}, {2, 8}), gfx_panel_kind::other},
 };
+
+// The layout of that name in the list above.
+gfx_panel_layout named(const std::string& name) {
+    for (const Named& n : LAYOUTS) {
+        if (n.name == name) {
+            return n.layout;
+        }
+    }
+    ADD_FAILURE() << "no layout named " << name;
+    return {};
+}
 
 }  // namespace
 
@@ -147,11 +161,21 @@ TEST(Panel, LayoutsReadFromText) {
         {"depth=16", "depth is not a field of a mode"},
         {"xres", "xres is not name=value"},
         {"smem_len=-1", "smem_len is not a number of 32 bits"},
+        {"xres=", "xres is not a number of 32 bits"},
+        {"xres=00000000001", "xres is not a number of 32 bits"},
+        {"red=x/5", "red is not OFFSET/LENGTH"},
+        {"red=11/", "red is not OFFSET/LENGTH"},
     };
     for (const auto& b : bad) {
         EXPECT_FALSE(gfx_panel_layout_from_text(b.text, &l, &why)) << b.text;
         EXPECT_EQ(why, b.why) << b.text;
     }
+    EXPECT_FALSE(gfx_panel_layout_from_text(nullptr, &l, &why));
+    EXPECT_EQ(why, "xres is not given");
+    // A one-bit channel is told in the singular.
+    EXPECT_EQ(gfx_panel_describe(named("ARGB1555")),
+              "16 bits per pixel, red at bit 10 (5 bits), green at bit 5 (5 bits), blue at bit 0 "
+              "(5 bits), transparency at bit 15 (1 bit), lines of 128 bytes");
 }
 
 // A file that is no frame buffer has no mode to read.
@@ -227,6 +251,10 @@ TEST(Panel, RefusesLayoutsItCannotShow) {
         gfx_update_frame(device.file(), frame.get());
         EXPECT_EQ(device.bytes(), 8u * 8 * 4) << "the frame's own words, unconverted";
     }
+    // A direct-colour display is shown as a true-colour one.
+    gfx_panel_layout direct = good;
+    direct.visual = 4;
+    EXPECT_EQ(gfx_panel_refusal(direct), "");
     // The largest sides themselves are taken.
     gfx_panel_layout largest = good;
     largest.xres = 32767;
@@ -381,8 +409,7 @@ TEST(Panel, EveryKernelSetConvertsWholeFramesAtThePanelsStride) {
 // of the panel; a frame shorter than it, or a layout that is not quite the frames' own, takes
 // an image charged to the memory bound, and is refused when the bound has no room for it.
 TEST(Panel, TakesAnImageOfThePanelOnlyWhereTheFramesCannotGoAsTheyAre) {
-    const gfx_panel_layout own = LAYOUTS[7].layout;  // 64 x 48 x 4 bytes
-    ASSERT_EQ(std::string(LAYOUTS[7].name), "ARGB8888, the frames' own");
+    const gfx_panel_layout own = named("ARGB8888, the frames' own");  // 64 x 48 x 4 bytes
     gfx_panel_layout padded = own;
     padded.line_length += 4;
     const struct {
