@@ -213,6 +213,13 @@ TEST(MemoryLimits, TheControlGroupsRoomBoundsItToo) {
             EXPECT_EQ(*available, c.bytes) << c.what;
         }
     }
+    // A process whose list of groups cannot be read is bounded by MemAvailable alone.
+    fbtest::TempDir dir;
+    fbtest::write_file(dir.file("meminfo"), meminfo);
+    gfx_memory_read_from(dir.file("meminfo").c_str(), dir.file("no-such-file").c_str(),
+                         dir.path().c_str());
+    EXPECT_EQ(gfx_memory_available(), uint64_t{1024000000});
+    gfx_memory_read_meminfo_from(nullptr);
 }
 
 // The figures are read once; from then on the library's own buffers are charged against
@@ -242,6 +249,7 @@ TEST(MemoryLimits, ReadOnceAndChargedWithWhatTheLibraryHolds) {
     EXPECT_EQ(gfx_memory_alloc(1, true), nullptr);
     gfx_memory_free(block);
     gfx_memory_free(std::malloc(16));  // a block of the heap's own is only freed
+    gfx_memory_free(nullptr);
     EXPECT_EQ(gfx_memory_available(), uint64_t{1024000});
     first.reset();
     EXPECT_EQ(gfx_memory_available(), uint64_t{2048000});
@@ -257,6 +265,13 @@ TEST(MemoryLimits, ReadOnceAndChargedWithWhatTheLibraryHolds) {
     EXPECT_EQ(gfx_memory_available(), uint64_t{9216000000 - 2000});
     gfx_memory_free(now);
     EXPECT_EQ(gfx_memory_available(), uint64_t{9216000000});
+    // Where a size_t is narrower than 64 bits, a request beyond it is refused, never cut to
+    // a small one, even with no figures to bound it.
+    gfx_memory_read_meminfo_from(dir.file("no-such-file").c_str());
+    ASSERT_FALSE(gfx_memory_available().has_value());
+    if constexpr (SIZE_MAX < UINT64_MAX) {
+        EXPECT_EQ(gfx_memory_alloc(uint64_t{SIZE_MAX} + 1, false), nullptr);
+    }
     gfx_memory_read_meminfo_from(nullptr);
 }
 
