@@ -20,10 +20,21 @@ find_ffmpeg() {
 }
 
 # Configures the preset's tree if it has none yet and brings the given targets up to date.
+# One run at a time for each tree (build/.PRESET.lock): two recordings started together, as
+# the watch tests are under ctest -j, would otherwise both configure a fresh tree at once.
 build_targets() {
-    local preset=$1
+    local preset=$1 lock
     shift
     command -v cmake >/dev/null || die "cmake not found: install cmake and ninja-build"
+    mkdir -p build || die "cannot make the folder build"
+    exec {lock}>"build/.$preset.lock" || die "cannot open build/.$preset.lock"
+    flock "$lock" || die "cannot lock build/.$preset.lock"
+    build_targets_locked "$preset" "$@"
+    exec {lock}>&-
+}
+build_targets_locked() {
+    local preset=$1
+    shift
     if [ ! -f "build/$preset/build.ninja" ]; then
         echo "$me: configuring build/$preset" >&2
         cmake --preset "$preset" >/dev/null || die "configuring the $preset build failed"

@@ -157,4 +157,13 @@ TEST(FbModeTool, ModeFileMustBeARegularFileWithAMode) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.exit_code, 1) << path;
     }
+    // A mode of exactly the largest size, its comments included, is still read.
+    const std::string mode =
+        "xres=1280\nyres=800\nbits_per_pixel=32\nline_length=5120\n"
+        "visual=2\nred=16/8\ngreen=8/8\nblue=0/8\nsmem_len=4096000\n";
+    const std::string largest = dir.file("largest");
+    fbtest::write_file(largest, mode + "#" + std::string(65536 - mode.size() - 2, ' ') + "\n");
+    const auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, {"--mode", largest}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("\nfbdemo -D 1280 800\n"), std::string::npos) << r.out;
 }

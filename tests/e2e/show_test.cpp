@@ -426,4 +426,114 @@ TEST(Show, WithoutTilesEndsBeforeTheFirstFrame) {
               fbtest::read_file(d.dir.file("Prologue.txt")) + fbtest::CONSOLE_RECONF);
 }
 
+// The frames that the contact sheet, the recordings and the watch tests sample, as the frame
+// sink names them from the show's plan (--scenes, --plan), each held to what its scene must show: a
+// picture's sample and the frame each pause leaves up are the picture at full brightness, the
+// tunnel's is rings on black, every other a frame of fire; and each lies within its scene, whose
+// frames are counted here by hand (from 1, in the show with both pictures: the black frame,
+// 14 + 8 of each picture's fades, the fire 80, the balls 650, the burning out 200, the tunnel
+// 500).
+TEST(ShowPlan, EachSampleIsTheFrameItsSceneMustShow) {
+    const struct {
+        const char* name;
+        int first, last;
+    } scenes[] = {
+        {"black frame", 1, 1},          {"welcome picture", 2, 23},     {"fire", 24, 103},
+        {"fire with balls", 104, 753},  {"fire burning out", 754, 953}, {"tunnel", 954, 1453},
+        {"ending picture", 1454, 1475},
+    };
+    const std::string sink = FBDEMO_BINARY_DIR "/fbdemo-sink";
+    DemoDir d;
+    stage(d, {true, true, true});
+    const auto listed = fbtest::run_program(sink, {"--scenes"}, d.dir.path());
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    struct Sample {
+        std::string scene;
+        int frame;
+    };
+    std::vector<Sample> samples;
+    std::istringstream lines(listed.out);
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line); n++) {
+        std::istringstream words(line);
+        int first = 0, last = 0, sample = 0;
+        std::string name;
+        words >> first >> last >> sample >> std::ws;
+        std::getline(words, name);
+        ASSERT_LT(n, std::size(scenes)) << line;
+        EXPECT_EQ(name, scenes[n].name) << line;
+        EXPECT_EQ(first, scenes[n].first) << line;
+        EXPECT_EQ(last, scenes[n].last) << line;
+        // Every scene but the black frame has a sample, within the scene.
+        if (n == 0) {
+            EXPECT_EQ(sample, 0) << line;
+            continue;
+        }
+        EXPECT_GE(sample, scenes[n].first) << line;
+        EXPECT_LE(sample, scenes[n].last) << line;
+        samples.push_back({name, sample});
+    }
+    EXPECT_EQ(n, std::size(scenes));
+    // The frames that the pauses leave up and the steps' samples, from the plan as the sink
+    // prints it: a pause presents nothing, and its last frame is the one before it.
+    const auto plan = fbtest::run_program(sink, {"--plan"}, d.dir.path());
+    ASSERT_EQ(plan.exit_code, 0) << plan.err;
+    std::vector<Sample> pauses, steps;
+    std::istringstream plan_lines(plan.out);
+    for (std::string line; std::getline(plan_lines, line);) {
+        std::istringstream words(line);
+        std::string key, picture, scene;
+        int first = 0, last = 0, sample = 0, seconds = 0;
+        words >> key >> first >> last >> sample >> seconds >> picture >> std::ws;
+        std::getline(words, scene);
+        if (seconds > 0) {
+            pauses.push_back({scene, last});
+        }
+        // The steps' own samples, which the watch tests save (plan_sample KEY).
+        if (sample > 0) {
+            EXPECT_GE(sample, first) << line;
+            EXPECT_LE(sample, last) << line;
+            steps.push_back({scene, sample});
+        }
+    }
+    EXPECT_EQ(pauses.size(), 2u) << plan.out;
+    EXPECT_EQ(steps.size(), samples.size()) << plan.out;
+
+    constexpr int W = 64, H = 48;
+    std::set<size_t> keep;
+    for (const auto* list : {&samples, &pauses, &steps}) {
+        for (const Sample& s : *list) {
+            keep.insert(static_cast<size_t>(s.frame - 1));
+        }
+    }
+    const auto s = run_show(d, {"-D", "64", "48"}, W, H, keep);
+    ASSERT_EQ(s.result.exit_code, 0) << s.result.err;
+    ASSERT_EQ(s.frames->count(), 1475u);
+    const std::vector<uint32_t> welcome = picture_frame(d, "Welcome.bmp", W, H);
+    const std::vector<uint32_t> ending = picture_frame(d, "Ending.bmp", W, H);
+    const auto shows = [&](const Sample& sample) {
+        SCOPED_TRACE(sample.scene + ", frame " + std::to_string(sample.frame));
+        const std::vector<uint32_t>& f = s.frames->frame(static_cast<size_t>(sample.frame - 1));
+        if (sample.scene == "welcome picture" || sample.scene == "ending picture") {
+            EXPECT_TRUE(f == (sample.scene == "welcome picture" ? welcome : ending))
+                << "the picture at full brightness";
+        } else if (sample.scene == "tunnel") {
+            EXPECT_FALSE(all_words(f, 0)) << "rings";
+            EXPECT_TRUE(std::all_of(f.begin(), f.end(), [](uint32_t v) {
+                return v == 0 || v == 0xFF0000C0u;
+            })) << "rings on black";
+        } else {
+            EXPECT_FALSE(all_words(f, OPAQUE_BLACK)) << "fire";
+            EXPECT_FALSE(std::all_of(f.begin(), f.end(), [](uint32_t v) {
+                return v == 0 || v == 0xFF0000C0u;
+            })) << "fire, not the tunnel";
+        }
+    };
+    for (const auto* list : {&samples, &pauses, &steps}) {
+        for (const Sample& sample : *list) {
+            shows(sample);
+        }
+    }
+}
+
 }  // namespace

@@ -224,6 +224,96 @@ TEST_P(FbMode, ReportsEachCausePlainlyWithAFixForItsDriver) {
 INSTANTIATE_TEST_SUITE_P(Modes, FbMode, testing::ValuesIn(MODES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each refusal's whole fix, at each depth that it names: a mode too large for the memory keeps
+// its own depth (16, 24 or 32), every other change of mode asks for 32 bits per pixel (with 16
+// or 24 as well where fbset sets the depth); on a DRM driver's emulation through the kernel's
+// command line, for its first output or, with none known, for OUTPUT.
+namespace {
+
+void little_memory(fb_var_screeninfo&, fb_fix_screeninfo& f) {
+    f.smem_len = 1000;
+}
+void depth15(fb_var_screeninfo& v, fb_fix_screeninfo&) {
+    v.bits_per_pixel = 15;
+}
+void short_line(fb_var_screeninfo&, fb_fix_screeninfo& f) {
+    f.line_length = 5000;
+}
+void no_height(fb_var_screeninfo& v, fb_fix_screeninfo&) {
+    v.yres = 0;
+}
+
+}  // namespace
+
+TEST(FbModeFix, EveryFixInFullAtEachDepth) {
+    const std::string outputs =
+        " on the kernel's command line (this board's outputs: HDMI-A-1, "
+        "DSI-1)";
+    enum class Driver { fbdev, drm, drm_without_outputs };
+    const struct {
+        const char* what;
+        uint32_t depth;  // the mode's bits per pixel (16, 24 or 32, the rest alike)
+        void (*change)(fb_var_screeninfo&, fb_fix_screeninfo&);
+        Driver driver;
+        std::string fix;
+    } rows[] = {
+        {"too little memory at 16 bits", 16, little_memory, Driver::fbdev,
+         "choose a smaller mode: fbset -depth 16 -xres 1280 -yres 800"},
+        {"too little memory at 24 bits", 24, little_memory, Driver::drm,
+         "choose a smaller mode: boot with video=HDMI-A-1:1280x800-24" + outputs},
+        {"too little memory at 32 bits", 32, little_memory, Driver::fbdev,
+         "choose a smaller mode: fbset -depth 32 -xres 1280 -yres 800"},
+        {"too little memory at 16 bits, outputs unknown", 16, little_memory,
+         Driver::drm_without_outputs,
+         "choose a smaller mode: boot with video=OUTPUT:1280x800-16 on the kernel's command line "
+         "(the outputs' names are in /sys/class/drm)"},
+        // A frame beyond what the program's frames may have, at a depth whose lines fit.
+        {"a frame too large at 16 bits", 16,
+         [](fb_var_screeninfo& v, fb_fix_screeninfo& f) {
+             v.xres = v.yres = 32767;
+             f.line_length = 65534;
+             f.smem_len = UINT32_MAX;
+         },
+         Driver::fbdev, "choose a smaller mode: fbset -depth 16 -xres 1280 -yres 800"},
+        {"a depth it cannot convert into", 16, depth15, Driver::fbdev,
+         "fbset -depth 32 -xres 1680 -yres 1050 (or 16, or 24)"},
+        {"a depth it cannot convert into, on DRM", 16, depth15, Driver::drm,
+         "boot with video=HDMI-A-1:1680x1050-32" + outputs},
+        {"a line shorter than a row at 24 bits", 24, short_line, Driver::fbdev,
+         "fbset -depth 32 -xres 1680 -yres 1050 (or 16, or 24)"},
+        {"a line shorter than a row at 24 bits, on DRM", 24, short_line, Driver::drm,
+         "boot with video=HDMI-A-1:1680x1050-32" + outputs},
+        {"no size at 16 bits", 16, no_height, Driver::fbdev,
+         "choose a mode of at most 32767 x 32767: fbset -depth 32 -xres 1280 -yres 800"},
+        {"no size at 24 bits, on DRM", 24, no_height, Driver::drm,
+         "choose a mode of at most 32767 x 32767: boot with video=HDMI-A-1:1280x800-32" + outputs},
+        {"panned at 16 bits", 16, [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.xoffset = 8; },
+         Driver::drm, "pan it back: echo 0,0 > /sys/class/graphics/fb1/pan"},
+    };
+    for (const auto& r : rows) {
+        fb_var_screeninfo var;
+        fb_fix_screeninfo fix;
+        good_mode(var, fix);
+        var.transp = {0, 0, 0};
+        var.bits_per_pixel = r.depth;
+        if (r.depth == 16) {
+            rgb565(var, fix);
+        }
+        fix.line_length = 1680 * r.depth / 8;
+        fix.smem_len = fix.line_length * 1050;
+        r.change(var, fix);
+        fb_driver driver;
+        if (r.driver == Driver::drm) {
+            driver = {true, {"HDMI-A-1", "DSI-1"}};
+        } else if (r.driver == Driver::drm_without_outputs) {
+            driver.drm = true;
+        }
+        const fb_mode_report report = fb_mode_check(var, fix, "fb1", driver);
+        ASSERT_EQ(report.problems.size(), 1u) << r.what;
+        EXPECT_EQ(report.problems[0].fix, r.fix) << r.what << ": " << report.problems[0].reason;
+    }
+}
+
 // Regression: the largest sides the program draws, 32767 x 32767, were once answered with
 // "fbdemo -D 32767 32767", a frame of 4 GiB that no 32-bit byte count holds.
 TEST(FbModeSize, AFrameBeyondTwoGibibytesIsRefused) {

@@ -36,6 +36,7 @@ TEST(MemoryLimits, ReadsMemAvailableAndRefusesNothingWhenTheKernelDoesNotSay) {
                  UINT64_MAX},
              row{"an old kernel without it", "MemTotal: 262144 kB\nMemFree: 1 kB\n", false, 0},
              row{"a value that is not a number", "MemAvailable: many kB\n", false, 0},
+             row{"no value at all", "MemTotal: 9 kB\nMemAvailable:   \n", false, 0},
              row{"no file", "-", false, 0},
          }) {
         fbtest::TempDir dir;
@@ -129,6 +130,80 @@ TEST(MemoryLimits, TheControlGroupsRoomBoundsItToo) {
                  true,
                  1024000000},
              row{"a group whose files are missing", meminfo, "0::/gone\n", {}, true, 1024000000},
+             // Nested limits: whichever group is the tighter bounds the process, its own or
+             // one above it, however far up, on either version of the hierarchy.
+             row{"a loose unit inside a tight slice",
+                 meminfo,
+                 "0::/system.slice/fbdemo.service\n",
+                 {{"system.slice/memory.max", "50000000\n"},
+                  {"system.slice/memory.current", "10000000\n"},
+                  {"system.slice/fbdemo.service/memory.max", "134217728\n"},
+                  {"system.slice/fbdemo.service/memory.current", "4194304\n"}},
+                 true,
+                 40000000},
+             row{"a tight unit inside a loose slice",
+                 meminfo,
+                 "0::/system.slice/fbdemo.service\n",
+                 {{"system.slice/memory.max", "500000000\n"},
+                  {"system.slice/memory.current", "10000000\n"},
+                  {"system.slice/fbdemo.service/memory.max", "134217728\n"},
+                  {"system.slice/fbdemo.service/memory.current", "4194304\n"}},
+                 true,
+                 130023424},
+             row{"the tightest two levels up",
+                 meminfo,
+                 "0::/a/b/c\n",
+                 {{"a/memory.max", "30000000\n"},
+                  {"a/memory.current", "0\n"},
+                  {"a/b/memory.max", "max\n"},
+                  {"a/b/c/memory.max", "60000000\n"},
+                  {"a/b/c/memory.current", "0\n"}},
+                 true,
+                 30000000},
+             row{"the first version: a loose group inside a tight parent",
+                 meminfo,
+                 "4:memory:/parent/fbdemo\n",
+                 {{"memory/memory.limit_in_bytes", "9223372036854771712\n"},
+                  {"memory/memory.usage_in_bytes", "900000000\n"},
+                  {"memory/parent/memory.limit_in_bytes", "50000000\n"},
+                  {"memory/parent/memory.usage_in_bytes", "10000000\n"},
+                  {"memory/parent/fbdemo/memory.limit_in_bytes", "134217728\n"},
+                  {"memory/parent/fbdemo/memory.usage_in_bytes", "4194304\n"}},
+                 true,
+                 40000000},
+             row{"the first version: a tight group inside a loose parent",
+                 meminfo,
+                 "4:memory:/parent/fbdemo\n",
+                 {{"memory/parent/memory.limit_in_bytes", "500000000\n"},
+                  {"memory/parent/memory.usage_in_bytes", "10000000\n"},
+                  {"memory/parent/fbdemo/memory.limit_in_bytes", "134217728\n"},
+                  {"memory/parent/fbdemo/memory.usage_in_bytes", "4194304\n"}},
+                 true,
+                 130023424},
+             row{"a limit whose use is not told",
+                 meminfo,
+                 "0::/a\n",
+                 {{"a/memory.max", "5000\n"}, {"a/memory.current", "unknown\n"}},
+                 true,
+                 5000},
+             // Paths that are no group of the process are passed over: one that climbs out of
+             // the hierarchy, one that is not absolute.
+             row{"a path that climbs",
+                 meminfo,
+                 "0::/a/../b\n",
+                 {{"a/memory.current", "0\n"},
+                  {"b/memory.max", "1000\n"},
+                  {"b/memory.current", "0\n"}},
+                 true,
+                 1024000000},
+             row{"a relative path",
+                 meminfo,
+                 "0::b\n",
+                 {{"b/memory.max", "1000\n"}, {"b/memory.current", "0\n"}},
+                 true,
+                 1024000000},
+             row{"the root group, which has no limit", meminfo, "0::/\n", {}, true, 1024000000},
+             row{"an empty list of groups", meminfo, "", {}, true, 1024000000},
              row{"nothing known at all", "", "garbage\n", {}, false, 0},
          }) {
         fbtest::FakeMeminfo memory(c.meminfo, c.self_cgroup, c.groups);
@@ -138,6 +213,13 @@ TEST(MemoryLimits, TheControlGroupsRoomBoundsItToo) {
             EXPECT_EQ(*available, c.bytes) << c.what;
         }
     }
+    // A process whose list of groups cannot be read is bounded by MemAvailable alone.
+    fbtest::TempDir dir;
+    fbtest::write_file(dir.file("meminfo"), meminfo);
+    gfx_memory_read_from(dir.file("meminfo").c_str(), dir.file("no-such-file").c_str(),
+                         dir.path().c_str());
+    EXPECT_EQ(gfx_memory_available(), uint64_t{1024000000});
+    gfx_memory_read_meminfo_from(nullptr);
 }
 
 // The figures are read once; from then on the library's own buffers are charged against
@@ -167,9 +249,29 @@ TEST(MemoryLimits, ReadOnceAndChargedWithWhatTheLibraryHolds) {
     EXPECT_EQ(gfx_memory_alloc(1, true), nullptr);
     gfx_memory_free(block);
     gfx_memory_free(std::malloc(16));  // a block of the heap's own is only freed
+    gfx_memory_free(nullptr);
     EXPECT_EQ(gfx_memory_available(), uint64_t{1024000});
     first.reset();
     EXPECT_EQ(gfx_memory_available(), uint64_t{2048000});
+    // A buffer charged before a new reading is in the new figures already: releasing it
+    // credits nothing back.
+    void* old = gfx_memory_alloc(1000, false);
+    ASSERT_NE(old, nullptr);
+    gfx_memory_read_meminfo_from(path.c_str());
+    EXPECT_EQ(gfx_memory_available(), uint64_t{9216000000});
+    void* now = gfx_memory_alloc(2000, true);
+    ASSERT_NE(now, nullptr);
+    gfx_memory_free(old);
+    EXPECT_EQ(gfx_memory_available(), uint64_t{9216000000 - 2000});
+    gfx_memory_free(now);
+    EXPECT_EQ(gfx_memory_available(), uint64_t{9216000000});
+    // Where a size_t is narrower than 64 bits, a request beyond it is refused, never cut to
+    // a small one, even with no figures to bound it.
+    gfx_memory_read_meminfo_from(dir.file("no-such-file").c_str());
+    ASSERT_FALSE(gfx_memory_available().has_value());
+    if constexpr (SIZE_MAX < UINT64_MAX) {
+        EXPECT_EQ(gfx_memory_alloc(uint64_t{SIZE_MAX} + 1, false), nullptr);
+    }
     gfx_memory_read_meminfo_from(nullptr);
 }
 
