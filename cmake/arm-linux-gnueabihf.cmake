@@ -9,5 +9,5 @@ set(FBDEMO_ARM_TRIPLE arm-linux-gnueabihf)
 set(FBDEMO_QEMU qemu-arm)
 # The processor model of the test runs; the suite also runs the tests on one without NEON.
 set(FBDEMO_EMULATOR_CPU cortex-a9)
-set(FBDEMO_EMULATOR_CPU_NO_SIMD cortex-a9,neon=off)
+set(FBDEMO_EMULATOR_PLAIN_CPUS noneon:cortex-a9,neon=off)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
