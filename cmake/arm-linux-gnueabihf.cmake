@@ -11,3 +11,6 @@ set(FBDEMO_QEMU qemu-arm)
 set(FBDEMO_EMULATOR_CPU cortex-a9)
 set(FBDEMO_EMULATOR_PLAIN_CPUS noneon:cortex-a9,neon=off)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+# The package's programs are those of the ARMv6 build, which run on every 32-bit board
+# (cmake/armv6-linux-gnueabi.cmake); the shared library stays armhf's own.
+set(FBDEMO_PROGRAMS_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/armv6-linux-gnueabi.cmake)

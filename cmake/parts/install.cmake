@@ -34,8 +34,38 @@ set(FBDEMO_PLACES_CODE "
   endif()
 ")
 
+# The packaged programs: each build that packages them (here or for another toolchain, below)
+# and every check of them (cmake/parts/neon_check.cmake) takes them from this list, and
+# packaging/programs.txt names the built files.
 set(FBDEMO_PROGRAMS fbdemo fbdemo-display-test fbdemo-fbmode)
-install(TARGETS ${FBDEMO_PROGRAMS} RUNTIME DESTINATION bin)
+set(listing)
+foreach(program IN LISTS FBDEMO_PROGRAMS)
+  string(APPEND listing "$<TARGET_FILE:${program}>\n")
+endforeach()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/programs.txt CONTENT "${listing}")
+# A toolchain file may have the packaged programs built with another toolchain
+# (FBDEMO_PROGRAMS_TOOLCHAIN): the armhf build packages those of the ARMv6 build, which run on
+# every 32-bit Raspberry Pi, and keeps its own for its tests. That build lies in programs/ of
+# this one, with the same build type and warnings, and builds the programs alone.
+if(FBDEMO_PROGRAMS_TOOLCHAIN)
+  include(ExternalProject)
+  set(FBDEMO_PROGRAMS_BUILD ${PROJECT_BINARY_DIR}/programs)
+  ExternalProject_Add(fbdemo_packaged_programs
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${FBDEMO_PROGRAMS_BUILD}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${FBDEMO_PROGRAMS_TOOLCHAIN}
+      -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DFBDEMO_WERROR=${FBDEMO_WERROR}
+      -DFBDEMO_SANITIZE=${FBDEMO_SANITIZE} -DFBDEMO_TESTS=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${FBDEMO_PROGRAMS}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+  install(CODE "
+    file(STRINGS \"${FBDEMO_PROGRAMS_BUILD}/packaging/programs.txt\" programs)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\" TYPE PROGRAM FILES \${programs})
+  ")
+else()
+  install(TARGETS ${FBDEMO_PROGRAMS} RUNTIME DESTINATION bin)
+endif()
 # An install drops the sections that only name the compiler, as Debian's own packages do. The programs are linked as Debian links
 # its own: every dynamic link resolved at start, then read-only (full RELRO).
 foreach(program IN LISTS FBDEMO_PROGRAMS)
@@ -209,10 +239,13 @@ set(ENV{SOURCE_DATE_EPOCH} ${FBDEMO_SOURCE_DATE_EPOCH})\n")
   if(CMAKE_CROSSCOMPILING)
     list(GET CMAKE_FIND_ROOT_PATH 0 FBDEMO_SYSROOT)
     set(FBDEMO_TARGET_LIBS ${PROJECT_BINARY_DIR}/packaging/target-libraries)
-    set(programs)
-    foreach(program IN LISTS FBDEMO_PROGRAMS)
-      string(APPEND programs " \"$<TARGET_FILE:${program}>\"")
-    endforeach()
+    # The library and the tree's own programs; those of another toolchain's build are static.
+    set(programs " \"$<TARGET_FILE:fbgfx>\"")
+    if(NOT FBDEMO_PROGRAMS_TOOLCHAIN)
+      foreach(program IN LISTS FBDEMO_PROGRAMS)
+        string(APPEND programs " \"$<TARGET_FILE:${program}>\"")
+      endforeach()
+    endif()
     string(APPEND FBDEMO_CPACK_CONFIG_TEXT "
 execute_process(COMMAND sh \"${FBDEMO_PACKAGING_DIR}/target-libraries.sh\" ${FBDEMO_DEB_ARCH}
     \"${FBDEMO_SYSROOT}\" \"${CMAKE_OBJDUMP}\" \"${FBDEMO_TARGET_LIBS}\"
