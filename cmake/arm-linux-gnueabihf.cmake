@@ -14,3 +14,4 @@ include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
 # The package's programs are those of the ARMv6 build, which run on every 32-bit board
 # (cmake/armv6-linux-gnueabi.cmake); the shared library stays armhf's own.
 set(FBDEMO_PROGRAMS_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/armv6-linux-gnueabi.cmake)
+set(FBDEMO_PROCESSOR_MINIMUM "ARMv6 with VFPv2")

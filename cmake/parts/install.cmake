@@ -86,10 +86,19 @@ install(FILES
 # staged with --prefix /opt/fbdemo runs from /opt/fbdemo on the board. Each install makes
 # them in a directory of its own, so that installs to two places may run at once.
 set(FBDEMO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+# The oldest processor the programs run on, which the launcher names when one of them meets an
+# instruction the board's processor lacks; a cross toolchain file names its own.
+if(NOT DEFINED FBDEMO_PROCESSOR_MINIMUM)
+  set(FBDEMO_PROCESSOR_MINIMUM "an x86-64 processor")
+  if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    set(FBDEMO_PROCESSOR_MINIMUM "a ${CMAKE_SYSTEM_PROCESSOR} processor")
+  endif()
+endif()
 install(CODE "${FBDEMO_PLACES_CODE}
   set(FBDEMO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(FBDEMO_DATADIR \"\${CMAKE_INSTALL_PREFIX}/share/fbdemo\")
   set(FBDEMO_VERSION \"${PROJECT_VERSION}\")
+  set(FBDEMO_PROCESSOR_MINIMUM \"${FBDEMO_PROCESSOR_MINIMUM}\")
   string(MD5 made \"\$ENV{DESTDIR}:\${CMAKE_INSTALL_PREFIX}\")
   set(made \"${PROJECT_BINARY_DIR}/packaging/made-\${made}\")
   configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo.service.in\" \"\${made}/fbdemo.service\" @ONLY)
@@ -186,6 +195,12 @@ if(FBDEMO_DEB_ARCH)
     "It also holds fbdemo-display-test, which tries out a display, and"
     "fbdemo-fbmode, which tells whether a frame buffer's mode can show the frames"
     "and how to fix it when it cannot.")
+  if(FBDEMO_PROGRAMS_TOOLCHAIN)
+    string(JOIN "\n" CPACK_DEBIAN_FBDEMO_DESCRIPTION "${CPACK_DEBIAN_FBDEMO_DESCRIPTION}" ""
+      "The programs need ${FBDEMO_PROCESSOR_MINIMUM} at least and use NEON where the"
+      "processor has it, so they run on every 32-bit Raspberry Pi system, the Pi 1,"
+      "Zero and Zero W (ARMv6) included; an older processor cannot run them.")
+  endif()
   set(FBGFX_DESCRIPTION
     "fbgfx draws into 32-bit pixel bitmaps in memory and presents them whole to the"
     "Linux frame-buffer device: bitmaps and views, a BMP loader, copies with"

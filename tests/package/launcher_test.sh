@@ -24,6 +24,7 @@ launch=$work/usr/bin/fbdemo-launch
 cat >"$work/bin/fbdemo-fbmode" <<EOF
 #!/bin/sh
 echo "\$*" >"$work/fbmode-args"
+[ -z "\${FAKE_FBMODE_SIGNAL:-}" ] || kill -s "\$FAKE_FBMODE_SIGNAL" \$\$
 exec ${emulator[*]} "$work/usr/bin/fbdemo-fbmode" --mode "$work/mode"
 EOF
 cat >"$work/bin/fbdemo" <<EOF
@@ -255,6 +256,19 @@ check "a show ended by SIGTERM" 143 " [-D] [1280] [800]" "ended by signal 15 (SI
     FAKE_SIGNAL=TERM
 check "a show ended by SIGSEGV" 139 " [-D] [1280] [800]" "ended by signal 11 (SIGSEGV)" "" \
     FAKE_SIGNAL=SEGV
+# A program ended by SIGILL names the oldest processor the package's programs run on.
+case $(dpkg-deb -f "$deb" Architecture) in
+armhf) minimum="ARMv6 with VFPv2" ;;
+arm64) minimum="ARMv8-A" ;;
+*) minimum="an x86-64 processor" ;;
+esac
+check "a show ended by SIGILL" 132 " [-D] [1280] [800]" "ended by signal 4 (SIGILL)" "" \
+    FAKE_SIGNAL=ILL
+grep -qF "fbdemo met an instruction this processor lacks: it needs $minimum at least" "$work/err" ||
+    { cat "$work/err"; fail "a show ended by SIGILL: the launcher did not name $minimum"; }
+check "fbdemo-fbmode ended by SIGILL" 1 - \
+    "fbdemo-fbmode met an instruction this processor lacks: it needs $minimum at least" "" \
+    FAKE_FBMODE_SIGNAL=ILL
 
 # The kernel's command line: fbdemo.enable=0 skips the show at once, without waiting for the
 # device (the wait here would outlast the test).
