@@ -15,3 +15,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
 # (cmake/armv6-linux-gnueabi.cmake); the shared library stays armhf's own.
 set(FBDEMO_PROGRAMS_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/armv6-linux-gnueabi.cmake)
 set(FBDEMO_PROCESSOR_MINIMUM "ARMv6 with VFPv2")
+# The processor models the package's programs must run on, each as a board may have it:
+# ARMv6 (ARM1176), ARMv7 without and with NEON, ARMv8 in 32-bit mode (qemu's "max").
+set(FBDEMO_PACKAGE_CPUS arm1176 cortex-a9,neon=off cortex-a9 max)

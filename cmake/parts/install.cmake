@@ -312,6 +312,13 @@ if(FBDEMO_TESTS)
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/example_out_of_tree.sh ${PROJECT_SOURCE_DIR}
               ${PROJECT_BINARY_DIR}/package-example ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
               ${FBDEMO_DEB_ARCH} ${CMAKE_C_COMPILER} "${emulator}" "${toolchain}")
+    if(FBDEMO_PACKAGE_CPUS)
+      add_test(NAME package.every_processor
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/every_processor.sh ${FBDEMO_DEB}
+                ${PROJECT_BINARY_DIR}/package-processors ${FBDEMO_QEMU_PROGRAM} ${FBDEMO_PACKAGE_CPUS})
+      set_tests_properties(package.every_processor PROPERTIES
+        LABELS package TIMEOUT 600 FIXTURES_REQUIRED fbdemo_deb)
+    endif()
     set_tests_properties(package.remove_and_purge package.unit_security package.launcher
       package.example_out_of_tree PROPERTIES
       LABELS package TIMEOUT 120 FIXTURES_REQUIRED fbdemo_deb SKIP_RETURN_CODE 77)
