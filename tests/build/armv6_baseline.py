@@ -144,7 +144,12 @@ def check_maps(tools, maps, neon_names):
                     subprocess.run([tools + "ar", "x", "--output", members, archive, name],
                                    check=True)
                     path = os.path.join(members, name)
-                own = not label.startswith("/usr/")
+                if not os.path.exists(path):
+                    faults.append(f"{os.path.basename(map_path)}: {label}: named by the map, "
+                                  "but not there (rebuild the program)")
+                    continue
+                # The system's: the toolchain's and the target's -dev packages' (target-dev/).
+                own = not (label.startswith("/usr/") or "target-dev/" in label)
                 counts["own" if own else "system"] += 1
                 exempt = {f for a, m, f in UNWINDER_D16_TO_D31
                            if archive and os.path.basename(archive) == a and name == m}
@@ -207,7 +212,8 @@ def main():
         print("the maps name none of the program's own objects or none of the system's")
         return 1
     print(f"{counts['own']} objects of the programs and {counts['system']} of the system "
-          f"(startup, libgcc, C and C++ libraries) are ARMv6 with VFPv2 at most")
+          f"(startup, libgcc, C and C++ libraries, the target's -dev packages) are ARMv6 with "
+          "VFPv2 at most")
     return 0
 
 
