@@ -189,8 +189,12 @@ for elf in "$work/root/usr/bin/fbdemo" "$work/root/usr/bin/fbdemo-display-test" 
     sed 's/^/  /' "$work/hardening.log"
     [ "$static" = 0 ] || static_hardening "$elf"
 done
-[ "$arch" != armhf ] || ! "$readelf" -lW "$work/root/usr/bin/fbdemo" | grep -q ' INTERP ' ||
-    fail "the armhf package's fbdemo is not the ARMv6 build's static program"
+if [ "$arch" = armhf ]; then
+    ! "$readelf" -lW "$work/root/usr/bin/fbdemo" | grep -q ' INTERP ' ||
+        fail "the armhf package's fbdemo is not the ARMv6 build's static program"
+    # The library is for programs built on the board: armhf's own calling convention.
+    "$readelf" -h "$so" | grep -q 'hard-float ABI' || fail "libfbgfx.so.1 is not of armhf's hard-float ABI"
+fi
 
 for p in "${packages[@]}"; do
     echo "$(basename "$p"): $(stat -c %s "$p") bytes, installed $(dpkg-deb -f "$p" Installed-Size) KiB"
