@@ -157,8 +157,9 @@ install(FILES ${FBDEMO_MAN_PAGES} DESTINATION share/man/man1)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/man/fbgfx.3.gz DESTINATION share/man/man3
   COMPONENT dev)
 
-# The Debian packages (only where dpkg's tools are at hand: cmake/buildflags.cmake).
-if(FBDEMO_DEB_ARCH)
+# The Debian packages (only where dpkg's tools are at hand: cmake/buildflags.cmake). The ARMv6
+# build makes none of its own: its programs go into the armhf package.
+if(FBDEMO_DEB_ARCH AND NOT FBDEMO_STATIC_PROGRAMS)
   set(CPACK_GENERATOR DEB)
   set(CPACK_SOURCE_GENERATOR "")
   set(CPACK_PACKAGE_NAME fbdemo)
