@@ -5,6 +5,8 @@
 # every one, and every other program must answer --version. The programs are started
 # directly, as the unit and a user start them; no device of this machine is touched
 # (FRAMEBUFFER and FBDEMO_CONSOLE are scratch files).
+# Regression: every program of the armhf package died at its first instruction on an ARM1176
+# (status 132), since Debian's armhf toolchain links ARMv7 Thumb-2 code into every program.
 #   every_processor.sh DEB WORK_DIR QEMU CPU...
 set -euo pipefail
 deb=$1
