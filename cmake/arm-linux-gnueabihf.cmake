@@ -9,5 +9,12 @@ set(FBDEMO_ARM_TRIPLE arm-linux-gnueabihf)
 set(FBDEMO_QEMU qemu-arm)
 # The processor model of the test runs; the suite also runs the tests on one without NEON.
 set(FBDEMO_EMULATOR_CPU cortex-a9)
-set(FBDEMO_EMULATOR_CPU_NO_SIMD cortex-a9,neon=off)
+set(FBDEMO_EMULATOR_PLAIN_CPUS noneon:cortex-a9,neon=off)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+# The package's programs are those of the ARMv6 build, which run on every 32-bit board
+# (cmake/armv6-linux-gnueabi.cmake); the shared library stays armhf's own.
+set(FBDEMO_PROGRAMS_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/armv6-linux-gnueabi.cmake)
+set(FBDEMO_PROCESSOR_MINIMUM "ARMv6 with VFPv2")
+# The processor models the package's programs must run on, each as a board may have it:
+# ARMv6 (ARM1176), ARMv7 without and with NEON, ARMv8 in 32-bit mode (qemu's "max").
+set(FBDEMO_PACKAGE_CPUS arm1176 cortex-a9,neon=off cortex-a9 max)

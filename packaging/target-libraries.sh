@@ -7,10 +7,10 @@
 #
 # The cross toolchain's copy of each library (under SYSROOT) belongs to a package named
 # <package>-<ARCH>-cross, made from the same source as the target's <package>; that one is
-# fetched with apt-get download (ARCH must be one of dpkg's architectures: dpkg
-# --add-architecture ARCH && apt-get update) and unpacked with its control files in WORK_DIR,
-# where it stays for the next package. Nothing is installed on this machine: the target's C
-# library beside the cross toolchain's would mix two builds of it under qemu-arm.
+# fetched with apt-get download and unpacked with its control files in WORK_DIR, where it
+# stays for the next package (packaging/fetch-target-package.sh). Nothing is installed on
+# this machine: the target's C library beside the cross toolchain's would mix two builds of
+# it under qemu-arm.
 set -eu
 arch=$1
 sysroot=$2
@@ -45,14 +45,7 @@ done
 dirs=""
 for package in $packages; do
     root=$work/$package
-    if [ ! -f "$root/DEBIAN/control" ]; then
-        rm -rf "$root" "$work/download"
-        mkdir -p "$work/download"
-        (cd "$work/download" && apt-get download "$package:$arch" >/dev/null) ||
-            fail "apt-get download $package:$arch failed (is $arch one of dpkg's architectures?)"
-        dpkg-deb -R "$work/download/${package}_"*"_$arch.deb" "$root"
-        rm -rf "$work/download"
-    fi
+    sh "$(dirname "$0")/fetch-target-package.sh" "$arch" "$work" "$package" || exit 1
     [ -f "$root/DEBIAN/symbols" ] || [ -f "$root/DEBIAN/shlibs" ] ||
         fail "$package:$arch has neither symbols nor shlibs"
     for dir in $(cd "$root" && find . -name '*.so.*' ! -type d | sed 's|/[^/]*$||' | sort -u); do

@@ -1,9 +1,11 @@
-# The owner's boot on an emulated board (ctest -L board): only for the armhf build, and only
-# where qemu-system-arm, mmdebstrap and python3 are installed. The test makes a Debian armhf
-# root with mmdebstrap from apt's configured sources (dpkg --add-architecture armhf first;
-# see .ci/setup.d), installs the package that package.deb_and_lintian builds into it with
-# dpkg -i on the emulated board, and boots it with systemd.
-if(FBDEMO_TESTS AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+# The owner's boot on an emulated board (ctest -L board): only for the armhf build (the ARMv6
+# build's programs boot inside its package), and only where qemu-system-arm, mmdebstrap and
+# python3 are installed. The test makes a Debian armhf root with mmdebstrap from apt's
+# configured sources (dpkg --add-architecture armhf first; see .ci/setup.d), installs the
+# package that package.deb_and_lintian builds into it with dpkg -i on the emulated board, and
+# boots it with systemd.
+if(FBDEMO_TESTS AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^arm"
+   AND NOT FBDEMO_STATIC_PROGRAMS)
   find_program(FBDEMO_QEMU_SYSTEM_ARM qemu-system-arm)
   find_program(FBDEMO_MMDEBSTRAP mmdebstrap)
   find_program(FBDEMO_PYTHON3 python3)

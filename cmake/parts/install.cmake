@@ -34,8 +34,38 @@ set(FBDEMO_PLACES_CODE "
   endif()
 ")
 
+# The packaged programs: each build that packages them (here or for another toolchain, below)
+# and every check of them (cmake/parts/neon_check.cmake) takes them from this list, and
+# packaging/programs.txt names the built files.
 set(FBDEMO_PROGRAMS fbdemo fbdemo-display-test fbdemo-fbmode fbdemo-launch)
-install(TARGETS ${FBDEMO_PROGRAMS} RUNTIME DESTINATION bin)
+set(listing)
+foreach(program IN LISTS FBDEMO_PROGRAMS)
+  string(APPEND listing "$<TARGET_FILE:${program}>\n")
+endforeach()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/programs.txt CONTENT "${listing}")
+# A toolchain file may have the packaged programs built with another toolchain
+# (FBDEMO_PROGRAMS_TOOLCHAIN): the armhf build packages those of the ARMv6 build, which run on
+# every 32-bit Raspberry Pi, and keeps its own for its tests. That build lies in programs/ of
+# this one, with the same build type and warnings, and builds the programs alone.
+if(FBDEMO_PROGRAMS_TOOLCHAIN)
+  include(ExternalProject)
+  set(FBDEMO_PROGRAMS_BUILD ${PROJECT_BINARY_DIR}/programs)
+  ExternalProject_Add(fbdemo_packaged_programs
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${FBDEMO_PROGRAMS_BUILD}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${FBDEMO_PROGRAMS_TOOLCHAIN}
+      -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DFBDEMO_WERROR=${FBDEMO_WERROR}
+      -DFBDEMO_SANITIZE=${FBDEMO_SANITIZE} -DFBDEMO_TESTS=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${FBDEMO_PROGRAMS}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+  install(CODE "
+    file(STRINGS \"${FBDEMO_PROGRAMS_BUILD}/packaging/programs.txt\" programs)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\" TYPE PROGRAM FILES \${programs})
+  ")
+else()
+  install(TARGETS ${FBDEMO_PROGRAMS} RUNTIME DESTINATION bin)
+endif()
 # An install drops the sections that only name the compiler, as Debian's own packages do. The programs are linked as Debian links
 # its own: every dynamic link resolved at start, then read-only (full RELRO).
 foreach(program IN LISTS FBDEMO_PROGRAMS)
@@ -61,6 +91,7 @@ install(CODE "${FBDEMO_PLACES_CODE}
   set(FBDEMO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(FBDEMO_DATADIR \"\${CMAKE_INSTALL_PREFIX}/share/fbdemo\")
   set(FBDEMO_VERSION \"${PROJECT_VERSION}\")
+  set(FBDEMO_PROCESSOR_MINIMUM \"${FBDEMO_PROCESSOR_MINIMUM}\")
   string(MD5 made \"\$ENV{DESTDIR}:\${CMAKE_INSTALL_PREFIX}\")
   set(made \"${PROJECT_BINARY_DIR}/packaging/made-\${made}\")
   configure_file(\"${FBDEMO_PACKAGING_DIR}/fbdemo.service.in\" \"\${made}/fbdemo.service\" @ONLY)
@@ -135,8 +166,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/README ${PROJECT_SOURCE_DIR}/exampl
   ${PROJECT_SOURCE_DIR}/examples/Makefile ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt
   DESTINATION share/doc/libfbgfx-dev/examples COMPONENT dev)
 
-# The Debian packages (only where dpkg's tools are at hand: cmake/buildflags.cmake).
-if(FBDEMO_DEB_ARCH)
+# The Debian packages (only where dpkg's tools are at hand: cmake/buildflags.cmake). The ARMv6
+# build makes none of its own: its programs go into the armhf package.
+if(FBDEMO_DEB_ARCH AND NOT FBDEMO_STATIC_PROGRAMS)
   set(CPACK_GENERATOR DEB)
   set(CPACK_SOURCE_GENERATOR "")
   set(CPACK_PACKAGE_NAME fbdemo)
@@ -173,6 +205,12 @@ if(FBDEMO_DEB_ARCH)
     "It also holds fbdemo-display-test, which tries out a display, and"
     "fbdemo-fbmode, which tells whether a frame buffer's mode can show the frames"
     "and how to fix it when it cannot.")
+  if(FBDEMO_PROGRAMS_TOOLCHAIN)
+    string(JOIN "\n" CPACK_DEBIAN_FBDEMO_DESCRIPTION "${CPACK_DEBIAN_FBDEMO_DESCRIPTION}" ""
+      "The programs need ${FBDEMO_PROCESSOR_MINIMUM} at least and use NEON where the"
+      "processor has it, so they run on every 32-bit Raspberry Pi system, the Pi 1,"
+      "Zero and Zero W (ARMv6) included; an older processor cannot run them.")
+  endif()
   set(FBGFX_DESCRIPTION
     "fbgfx draws into 32-bit pixel bitmaps in memory and presents them whole to the"
     "Linux frame-buffer device: bitmaps and views, a BMP loader, copies with"
@@ -243,10 +281,13 @@ set(ENV{SOURCE_DATE_EPOCH} ${FBDEMO_SOURCE_DATE_EPOCH})\n")
   if(CMAKE_CROSSCOMPILING)
     list(GET CMAKE_FIND_ROOT_PATH 0 FBDEMO_SYSROOT)
     set(FBDEMO_TARGET_LIBS ${PROJECT_BINARY_DIR}/packaging/target-libraries)
-    set(programs)
-    foreach(program IN LISTS FBDEMO_PROGRAMS)
-      string(APPEND programs " \"$<TARGET_FILE:${program}>\"")
-    endforeach()
+    # The library and the tree's own programs; those of another toolchain's build are static.
+    set(programs " \"$<TARGET_FILE:fbgfx>\"")
+    if(NOT FBDEMO_PROGRAMS_TOOLCHAIN)
+      foreach(program IN LISTS FBDEMO_PROGRAMS)
+        string(APPEND programs " \"$<TARGET_FILE:${program}>\"")
+      endforeach()
+    endif()
     string(APPEND FBDEMO_CPACK_CONFIG_TEXT "
 execute_process(COMMAND sh \"${FBDEMO_PACKAGING_DIR}/target-libraries.sh\" ${FBDEMO_DEB_ARCH}
     \"${FBDEMO_SYSROOT}\" \"${CMAKE_OBJDUMP}\" \"${FBDEMO_TARGET_LIBS}\"
@@ -298,6 +339,13 @@ if(FBDEMO_TESTS)
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/example_out_of_tree.sh ${PROJECT_SOURCE_DIR}
               ${PROJECT_BINARY_DIR}/package-example ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
               ${FBDEMO_DEB_ARCH} ${CMAKE_C_COMPILER} "${emulator}" "${toolchain}")
+    if(FBDEMO_PACKAGE_CPUS)
+      add_test(NAME package.every_processor
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/every_processor.sh ${FBDEMO_DEB}
+                ${PROJECT_BINARY_DIR}/package-processors ${FBDEMO_QEMU_PROGRAM} ${FBDEMO_PACKAGE_CPUS})
+      set_tests_properties(package.every_processor PROPERTIES
+        LABELS package TIMEOUT 600 FIXTURES_REQUIRED fbdemo_deb)
+    endif()
     set_tests_properties(package.remove_and_purge package.unit_security package.launcher
       package.example_out_of_tree PROPERTIES
       LABELS package TIMEOUT 120 FIXTURES_REQUIRED fbdemo_deb SKIP_RETURN_CODE 77)

@@ -21,11 +21,12 @@ endif()
 # module's VectorChoice.* are told which set each run must choose: NEON on the emulated
 # processor, so that an ARM build without its NEON kernels (a toolchain whose defaults were not
 # found to allow them) fails here, and the plain set with FBDEMO_NO_SIMD. On 32-bit ARM the same
-# binaries also run on a processor model without NEON (FBDEMO_EMULATOR_CPU_NO_SIMD, from the
-# toolchain file), where the plain code must run and the show must give the same golden
-# records: each unit-test binary of a module with vector code in one run (noneon.*, added
-# with the binaries in tests/unit/ through FBDEMO_NONEON_EMULATOR) and the show's golden
-# records, with every program the tests start on that model too.
+# binaries also run on processor models without NEON (FBDEMO_EMULATOR_PLAIN_CPUS, from the
+# toolchain file: entries <name>:<model>), where the plain code must run and the show must give
+# the same golden records: each unit-test binary of a module with vector code in one run
+# (<name>.<binary>, added with the binaries in tests/unit/ through FBDEMO_PLAIN_RUNS and
+# FBDEMO_PLAIN_EMULATOR_<name>) and the show's golden records (<name>.Show.Golden), with every
+# program the tests start on that model too.
 if(FBDEMO_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|aarch64)" AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME neon.VectorChoice COMMAND gfx_unit_tests --gtest_filter=VectorChoice.*)
   add_test(NAME novec.VectorChoice COMMAND gfx_unit_tests --gtest_filter=VectorChoice.*)
@@ -33,14 +34,22 @@ if(FBDEMO_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|aarch64)" AND CMAKE_CR
     ENVIRONMENT FBDEMO_TEST_EXPECT_ISA=NEON)
   set_tests_properties(novec.VectorChoice PROPERTIES LABELS unit
     ENVIRONMENT "FBDEMO_NO_SIMD=1;FBDEMO_TEST_EXPECT_ISA=C")
-  if(FBDEMO_EMULATOR_CPU_NO_SIMD)
-    set(FBDEMO_NONEON_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
-    list(TRANSFORM FBDEMO_NONEON_EMULATOR REPLACE "^${FBDEMO_EMULATOR_CPU}$"
-      "${FBDEMO_EMULATOR_CPU_NO_SIMD}")
-    string(REPLACE ";" "|" FBDEMO_NONEON_EMULATOR_WORDS "${FBDEMO_NONEON_EMULATOR}")
-    add_test(NAME noneon.Show.Golden COMMAND ${FBDEMO_NONEON_EMULATOR}
+  set(FBDEMO_PLAIN_RUNS)
+  foreach(entry IN LISTS FBDEMO_EMULATOR_PLAIN_CPUS)
+    string(REGEX MATCH "^([a-z0-9]+):(.+)$" entry_ok "${entry}")
+    if(NOT entry_ok)
+      message(FATAL_ERROR "FBDEMO_EMULATOR_PLAIN_CPUS: ${entry} is not <name>:<model>")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+    list(TRANSFORM emulator REPLACE "^${FBDEMO_EMULATOR_CPU}$" "${CMAKE_MATCH_2}")
+    string(REPLACE ";" "|" words "${emulator}")
+    list(APPEND FBDEMO_PLAIN_RUNS ${name})
+    set(FBDEMO_PLAIN_EMULATOR_${name} ${emulator})
+    set(FBDEMO_PLAIN_EMULATOR_WORDS_${name} ${words})
+    add_test(NAME ${name}.Show.Golden COMMAND ${emulator}
       $<TARGET_FILE:fbdemo_e2e_tests> --gtest_filter=Show.Golden*)
-    set_tests_properties(noneon.Show.Golden PROPERTIES LABELS "e2e;noneon" TIMEOUT 900
-      ENVIRONMENT "FBDEMO_TEST_EMULATOR=${FBDEMO_NONEON_EMULATOR_WORDS}")
-  endif()
+    set_tests_properties(${name}.Show.Golden PROPERTIES LABELS "e2e;${name}" TIMEOUT 900
+      ENVIRONMENT "FBDEMO_TEST_EMULATOR=${words}")
+  endforeach()
 endif()

@@ -76,19 +76,31 @@ def is_neon(mnemonic, operands):
     return False
 
 
-def disassemble(objdump, path):
-    """(function, is_weak, mnemonic, operands) of every instruction."""
-    out = subprocess.run([objdump, "-d", "--no-show-raw-insn", path], check=True,
+def disassemble_at(objdump, path, *options):
+    """(section, address, function, mnemonic, operands) of every instruction; options go to
+    objdump."""
+    out = subprocess.run([objdump, "-d", "--no-show-raw-insn", *options, path], check=True,
                          capture_output=True, text=True).stdout
-    function = "?"
+    section = function = "?"
     for line in out.splitlines():
+        head = re.match(r"^Disassembly of section (\S+):$", line)
+        if head:
+            section = head.group(1)
+            continue
         head = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
         if head:
             function = head.group(1)
             continue
         parts = line.split("\t")
         if len(parts) >= 2 and re.match(r"^\s*[0-9a-f]+:$", parts[0]):
-            yield function, parts[1].strip(), parts[2].strip() if len(parts) > 2 else ""
+            operands = parts[2].strip() if len(parts) > 2 else ""
+            yield section, parts[0].strip().rstrip(":"), function, parts[1].strip(), operands
+
+
+def disassemble(objdump, path):
+    """(function, mnemonic, operands) of every instruction."""
+    for _, _, function, mnemonic, operands in disassemble_at(objdump, path):
+        yield function, mnemonic, operands
 
 
 def weak_functions(readelf, path):

@@ -232,14 +232,56 @@ echo "fbgfx(3): no groff warning, a page for each of the $(wc -l <"$work/functio
 # Debian's hardening on every program and library of the packages: what dpkg-buildflags gives
 # (PIE, stack protector, fortified calls, full RELRO, immediate binding). Control-flow
 # protection is not among its flags on this release, so it is not asked for.
+#
+# The armhf package's programs are linked statically (the ARMv6 build). Such a program has no
+# loader: it binds nothing late, so there is no immediate binding to have, and it is not
+# position-independent, since Debian's armel C library has no start-up object for a static
+# position-independent program (rcrt1.o). hardening-check looks for the stack protector and
+# fortified calls among the dynamic symbols only, of which a static program has none; for it
+# they are read from its debug file in the -dbgsym package: each of its compilation units
+# built with -fstack-protector-strong (the switches its debug information records), and the
+# C library's stack-protector and fortified entry points linked in.
+readelf=${objdump%objdump}readelf
+command -v "$readelf" >/dev/null || readelf=readelf
+dpkg-deb -x "$dir/fbdemo-dbgsym_${version}_$arch.ddeb" "$work/dbgsym"
+static_hardening() {  # static_hardening <program>: the stack protector and fortified calls
+    local program=$1 id debug
+    id=$("$readelf" -n "$program" | awk '/Build ID:/ { print $3 }')
+    debug=$work/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    [ -f "$debug" ] || fail "$(basename "$program"): no debug file in the -dbgsym package"
+    "$readelf" --debug-dump=info "$debug" | awk '/DW_AT_producer/' >"$work/producers"
+    [ -s "$work/producers" ] || fail "$(basename "$program"): its debug file names no compilation"
+    if grep -v -e '-fstack-protector-strong' "$work/producers" | head -n 3 | grep .; then
+        fail "$(basename "$program"): compilation units built without -fstack-protector-strong"
+    fi
+    "$readelf" -sW "$debug" | awk '$8 == "__stack_chk_fail"' | grep -q . ||
+        fail "$(basename "$program"): the stack protector's __stack_chk_fail is not linked in"
+    "$readelf" -sW "$debug" | awk '$8 ~ /^__[a-z]+_chk$/ && $8 != "__stack_chk_fail"' | grep -q . ||
+        fail "$(basename "$program"): no fortified call (__*_chk) is linked in"
+    echo "  $(wc -l <"$work/producers") compilation units with -fstack-protector-strong, fortified calls linked in"
+}
 for elf in "$work/root/usr/bin/fbdemo" "$work/root/usr/bin/fbdemo-display-test" \
     "$work/root/usr/bin/fbdemo-fbmode" "$work/root/usr/bin/fbdemo-launch" "$so"; do
-    if ! timeout -k 5 60 hardening-check --nocfprotection "$elf" >"$work/hardening.log" 2>&1; then
+    options=(--nocfprotection)
+    static=0
+    if [ "$elf" != "$so" ] && ! "$readelf" -lW "$elf" | grep -q ' INTERP '; then
+        [ "$arch" = armhf ] || fail "$(basename "$elf") is linked statically, which only armhf's are"
+        static=1
+        options+=(--nopie --nobindnow --nostackprotector --nofortify)
+    fi
+    if ! timeout -k 5 60 hardening-check "${options[@]}" "$elf" >"$work/hardening.log" 2>&1; then
         cat "$work/hardening.log"
         fail "hardening-check: $(basename "$elf") lacks a hardening feature"
     fi
     sed 's/^/  /' "$work/hardening.log"
+    [ "$static" = 0 ] || static_hardening "$elf"
 done
+if [ "$arch" = armhf ]; then
+    ! "$readelf" -lW "$work/root/usr/bin/fbdemo" | grep -q ' INTERP ' ||
+        fail "the armhf package's fbdemo is not the ARMv6 build's static program"
+    # The library is for programs built on the board: armhf's own calling convention.
+    "$readelf" -h "$so" | grep -q 'hard-float ABI' || fail "libfbgfx.so.1 is not of armhf's hard-float ABI"
+fi
 
 for p in "${packages[@]}"; do
     echo "$(basename "$p"): $(stat -c %s "$p") bytes, installed $(dpkg-deb -f "$p" Installed-Size) KiB"

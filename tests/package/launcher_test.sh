@@ -395,8 +395,17 @@ chmod +x "$work/ill/fbdemo-fbmode"
 ln -s "$work/bin/fbdemo" "$work/ill/fbdemo"
 check "fbdemo-fbmode ended by SIGILL" 1 - "fbdemo-fbmode was ended by signal 4 (SIGILL), so the mode of /dev/null could not be read" \
     "" FBDEMO_BINDIR="$work/ill"
-grep -qF "no fbdemo package runs on a processor older than ARMv6 with VFPv2" "$work/err" ||
-    fail "SIGILL of fbdemo-fbmode: no line on the processor: $(cat "$work/err")"
+# The oldest processor the package's programs run on, by the launcher's own machine.
+case $(od -An -tu2 -j18 -N2 "$launch" | tr -d ' ') in
+40) minimum="ARMv6 with VFPv2" ;;
+183) minimum="ARMv8-A" ;;
+*) minimum="an x86-64 processor" ;;
+esac
+for text in "which need $minimum at least" \
+    "no fbdemo package runs on a processor older than ARMv6 with VFPv2"; do
+    grep -qF "$text" "$work/err" ||
+        fail "SIGILL of fbdemo-fbmode: no \"$text\": $(cat "$work/err")"
+done
 check "a show ended by SIGILL" 132 " [-D] [1280] [800]" "ended by signal 4 (SIGILL)" "" FAKE_SIGNAL=ILL
 grep -qF "this processor cannot run the programs of the fbdemo" "$work/err" ||
     fail "SIGILL of the show: no line on the processor: $(cat "$work/err")"

@@ -61,21 +61,18 @@ constexpr size_t MOST_QUOTED_BYTES = 64;
 constexpr int32_t SHOW_DEFAULT_WIDTH = 1680;
 constexpr int32_t SHOW_DEFAULT_HEIGHT = 1050;
 
-// What a program of this package needs of the processor, and which package the README's
-// table gives the others.
+// Which package the README's table gives this processor, and what its programs need of it
+// (the oldest processor they run on, named by the build's toolchain file).
 #if defined(__aarch64__)
 constexpr const char* PACKAGE = "arm64";
-constexpr const char* PACKAGE_NEEDS = "an ARMv8-A processor running a 64-bit system";
 #elif defined(__arm__)
 constexpr const char* PACKAGE = "armhf";
-constexpr const char* PACKAGE_NEEDS = "an ARMv7-A processor with hard-float VFP";
 #elif defined(__x86_64__)
 constexpr const char* PACKAGE = "amd64";
-constexpr const char* PACKAGE_NEEDS = "an x86-64 processor";
 #else
 constexpr const char* PACKAGE = "this";
-constexpr const char* PACKAGE_NEEDS = "the processor it was built for";
 #endif
+constexpr const char* PACKAGE_NEEDS = FBDEMO_PROCESSOR_MINIMUM " at least";
 
 // Writes all of text to fd; a file that fails takes no more of it.
 void write_all(int fd, std::string_view text) {
