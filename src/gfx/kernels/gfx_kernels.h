@@ -98,12 +98,12 @@ struct gfx_kernels {
 inline constexpr int32_t GFX_POINTS_LIMIT = 32768;
 
 // --- The sets, one per instruction set, each from its own file; only the files of the build's
-// instruction set are built. A set is called for only where the processor runs its
-// instruction set (the SSE2 and AVX2 sets are built, the first time, by code of their own
-// instruction set): the plain set (gfx_kernels_c.cpp); SSE2 (gfx_kernels_sse2.cpp, every
-// x86-64 processor), the plain set with the slots SSE2 adds; AVX2 (gfx_kernels_avx2.cpp,
-// built with -mavx2), the SSE2 set with the slots AVX2 adds; NEON (gfx_kernels_neon.cpp, the
-// board). ---
+// instruction set are built. A set is asked for only where the processor runs its instruction
+// set: one that builds on another is made, the first time, by code of its own instruction set.
+// The plain set (gfx_kernels_c.cpp) names every slot; SSE2 (gfx_kernels_sse2.cpp, every
+// x86-64 processor) is the plain set with the slots SSE2 adds; AVX2 (gfx_kernels_avx2.cpp,
+// built with -mavx2) the SSE2 set with the slots AVX2 adds; NEON (gfx_kernels_neon.cpp, the
+// board) the plain set with all of its own. ---
 const gfx_kernels* gfx_kernel_set_C();
 #if defined(FBDEMO_X86)
 const gfx_kernels* gfx_kernel_set_SSE2();
