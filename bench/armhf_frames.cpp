@@ -2,11 +2,13 @@
 // qemu-arm: the difference between a run of 3N frames and a run of N frames, divided by 2N,
 // is the cost of one frame without the start-up.
 //
-//   armhf_frames SCENE N [W H]   SCENE: memset fire balls burnout tunnel fade, or one step of
-//                                the fade: fade-clear fade-alpha fade-blend fade-scale, or
-//                                memcpy (of the frame) and rgb565 (the presenter's conversion
-//                                of the frame into RGB565); the frame is W x H (default
-//                                1680 x 1050)
+//   armhf_frames SCENE N [W H]   SCENE: a timed scene of the show's plan (bench/scenes.h:
+//                                the fire scenes, the balls, the tunnel, by their steps' keys,
+//                                and fade), memset (of the frame), one step of the fade:
+//                                fade-clear fade-alpha fade-blend fade-scale, or memcpy (of the
+//                                frame) and rgb565 (the presenter's conversion of the frame
+//                                into RGB565); the frame is W x H (default 1680 x 1050)
+//   armhf_frames --scenes        prints the timed scenes' names, one a line
 //
 // Run from a directory that holds Tiles_1.bmp and Welcome.bmp (the build's run/).
 #include <cstdio>
@@ -23,11 +25,19 @@
 #include "scenes.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--scenes") == 0) {
+        for (const fbbench::timed_scene& t : fbbench::TIMED_SCENES) {
+            std::printf("%.*s\n", static_cast<int>(t.key.size()), t.key.data());
+        }
+        return 0;
+    }
     if (argc != 3 && argc != 5) {
-        std::fputs("usage: armhf_frames memset|fire|balls|burnout|tunnel|fade N [W H]\n", stderr);
+        std::fputs("usage: armhf_frames SCENE N [W H] | --scenes\n", stderr);
         return 2;
     }
     const std::string scene = argv[1];
+    const fbbench::timed_scene* timed = fbbench::timed_scene_named(scene);
+    const show_act act = timed != nullptr ? timed->act : show_act::black;
     const int frames = std::atoi(argv[2]);
     const int32_t W = argc == 5 ? std::atoi(argv[3]) : 1680;
     const int32_t H = argc == 5 ? std::atoi(argv[4]) : 1050;
@@ -50,7 +60,7 @@ int main(int argc, char** argv) {
     }
     std::setvbuf(sink, nullptr, _IONBF, 0);
     bitmap* cut = gfx_map_bitmap_from_buffer(fire, 0, 0, 480, 120);
-    const bool burning = scene == "fire" || scene == "balls" || scene == "burnout";
+    const bool burning = act == show_act::fire || act == show_act::balls;
     bitmap* tmp = gfx_create_buffer(picture->width, picture->height);
     if (scene.rfind("fade-", 0) == 0) {
         gfx_set_alpha(picture, 128);  // the steps of a fade frame at alpha 128
@@ -95,14 +105,14 @@ int main(int argc, char** argv) {
         } else if (scene == "rgb565") {
             gfx_panel_convert(kernels, f565, frame, image, rgb565.line_length);
         } else if (burning) {
-            Fire_Effect_Math(fire, scene == "burnout" ? 0 : 1);
+            Fire_Effect_Math(fire, act == show_act::balls ? 1 : timed->fuel);
             Fire_Effect_Draw(frame, cut, colors);
-            if (scene == "balls") {
-                fbbench::draw_balls(frame, tiles, fbbench::BALL_FRAMES, fbbench::BALL_FRAMES);
+            if (act == show_act::balls) {
+                fbbench::draw_balls(frame, tiles, timed->frames, timed->frames);
             }
-        } else if (scene == "tunnel") {
+        } else if (act == show_act::tunnel) {
             tunnel.draw(frame);
-        } else if (scene == "fade") {
+        } else if (act == show_act::fade_in) {
             Fade_Frame(picture, tmp, frame, 128);  // as the fade draws it
         } else if (scene == "fade-clear") {        // the plain fade frame's four steps one by one
             gfx_clear_buffer(tmp, static_cast<int32_t>(0xFF000000u));
@@ -117,7 +127,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         gfx_update_frame(sink, frame);  // one system call: next to nothing in the guest
-        if (scene == "tunnel") {
+        if (act == show_act::tunnel) {
             tunnel.age();
         }
     }

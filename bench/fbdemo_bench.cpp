@@ -259,47 +259,37 @@ void run_paired(benchmark::State& state, Frame&& one_frame) {
     state.counters["floor_ns"] = static_cast<double>(floor_ns) / static_cast<double>(floors);
 }
 
-void Scene_fire(benchmark::State& state) {
-    Fire& f = fire();
-    run_paired(state, [&](FILE* sink) {
-        Fire_Effect_Math(f.buffer.b, 1);
-        Fire_Effect_Draw(frame().b, f.cut, f.colors);
-        gfx_update_frame(sink, frame().b);
-    });
-}
-BENCHMARK(Scene_fire)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
-
-void Scene_fire_balls_650(benchmark::State& state) {
-    Fire& f = fire();
-    bitmap* t = tiles().b;
-    run_paired(state, [&](FILE* sink) {
-        Fire_Effect_Math(f.buffer.b, 1);
-        Fire_Effect_Draw(frame().b, f.cut, f.colors);
-        fbbench::draw_balls(frame().b, t, fbbench::BALL_FRAMES, fbbench::BALL_FRAMES);
-        gfx_update_frame(sink, frame().b);
-    });
-}
-BENCHMARK(Scene_fire_balls_650)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
-
-// Burning out: steps without fuel from the hot fire; after as many frames as the scene has
-// the hot fire is put back (a copy of 240 kB, next to nothing), so the measure covers the whole
-// burning-out scene.
-void Scene_burning_out(benchmark::State& state) {
+// A fire scene: steps with the scene's fuel from the hot fire, drawn and presented. Without
+// fuel (the burning out) the hot fire is put back after as many frames as the scene has (a copy
+// of 240 kB, next to nothing), so that the measure covers the whole scene.
+void fire_frames(benchmark::State& state, const fbbench::timed_scene& scene) {
     Fire& f = fire();
     int32_t step = 0;
     run_paired(state, [&](FILE* sink) {
-        if (step++ % fbbench::BURNOUT_FRAMES == 0) {
+        if (scene.fuel == 0 && step++ % scene.frames == 0) {
             std::memcpy(f.buffer.b->pBitmap, f.hot.data(), f.hot.size() * 4);
         }
-        Fire_Effect_Math(f.buffer.b, 0);
+        Fire_Effect_Math(f.buffer.b, scene.fuel);
         Fire_Effect_Draw(frame().b, f.cut, f.colors);
         gfx_update_frame(sink, frame().b);
     });
     std::memcpy(f.buffer.b->pBitmap, f.hot.data(), f.hot.size() * 4);
 }
-BENCHMARK(Scene_burning_out)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
-void Scene_tunnel_150_rings(benchmark::State& state) {
+// The ball scene's last frame (the most balls) over the hot fire.
+void ball_frames(benchmark::State& state, const fbbench::timed_scene& scene) {
+    Fire& f = fire();
+    bitmap* t = tiles().b;
+    run_paired(state, [&](FILE* sink) {
+        Fire_Effect_Math(f.buffer.b, 1);
+        Fire_Effect_Draw(frame().b, f.cut, f.colors);
+        fbbench::draw_balls(frame().b, t, scene.frames, scene.frames);
+        gfx_update_frame(sink, frame().b);
+    });
+}
+
+// The tunnel with its ring list full (150 rings).
+void tunnel_frames(benchmark::State& state) {
     // The frame's words are the tunnel's only while it runs: a fresh list, whose trail starts
     // with a whole clear, for each run.
     fbbench::Tunnel t(frame().b);
@@ -309,10 +299,10 @@ void Scene_tunnel_150_rings(benchmark::State& state) {
         t.age();
     });
 }
-BENCHMARK(Scene_tunnel_150_rings)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
 
-// One frame of the picture fade at alpha 128, as the fade draws it, and presented.
-void Scene_fade_800x600(benchmark::State& state) {
+// One frame of the picture fade at alpha 128 (the 800 x 600 welcome picture), as the fade
+// draws it, and presented.
+void fade_frames(benchmark::State& state) {
     bitmap* src = picture().b;
     Bitmap tmp(src->width, src->height);
     run_paired(state, [&](FILE* sink) {
@@ -322,7 +312,35 @@ void Scene_fade_800x600(benchmark::State& state) {
     });
     gfx_set_alpha(src, 255);
 }
-BENCHMARK(Scene_fade_800x600)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
+
+void Scene(benchmark::State& state, const fbbench::timed_scene* scene) {
+    switch (scene->act) {
+        case show_act::fire:
+            fire_frames(state, *scene);
+            break;
+        case show_act::balls:
+            ball_frames(state, *scene);
+            break;
+        case show_act::tunnel:
+            tunnel_frames(state);
+            break;
+        case show_act::fade_in:
+            fade_frames(state);
+            break;
+        default:
+            state.SkipWithError("no frame benchmark for this kind of step");
+            break;
+    }
+}
+
+// Scene_<key> for each timed scene, to both sinks.
+[[maybe_unused]] const bool scenes_registered = [] {
+    for (const fbbench::timed_scene& scene : fbbench::TIMED_SCENES) {
+        const std::string name = "Scene_" + std::string(scene.key);
+        benchmark::RegisterBenchmark(name.c_str(), Scene, &scene)->Arg(DEV_NULL)->Arg(REGULAR_FILE);
+    }
+    return true;
+}();
 
 // ---------------------------------------------------------------------------------------------
 // Operations (no sink; the argument 0 only puts them beside the /dev/null floor)
@@ -483,14 +501,9 @@ const std::map<std::string, std::string> PEERS = {
     {"Op_memset_frame", "Pixman_fill_frame"},
 };
 
-// The order of the table: the floor, the scenes, our operations, pixman's.
-const char* const TABLE_ORDER[] = {
-    "Floor",
-    "Scene_fire",
-    "Scene_fire_balls_650",
-    "Scene_burning_out",
-    "Scene_tunnel_150_rings",
-    "Scene_fade_800x600",
+// The order of the table: the floor, the scenes in the order of TIMED_SCENES, then our
+// operations and pixman's as listed here.
+const char* const OPERATION_ORDER[] = {
     "Op_memset_frame",
     "Op_Fire_Effect_Math_480x125",
     "Op_Fire_Effect_Draw_480x120_to_frame",
@@ -507,13 +520,23 @@ const char* const TABLE_ORDER[] = {
 };
 
 size_t order_of(const std::string& name) {
-    const size_t n = sizeof TABLE_ORDER / sizeof TABLE_ORDER[0];
-    for (size_t i = 0; i < n; i++) {
-        if (name == TABLE_ORDER[i]) {
-            return i;
-        }
+    size_t i = 0;
+    if (name == "Floor") {
+        return i;
     }
-    return n;
+    for (const fbbench::timed_scene& scene : fbbench::TIMED_SCENES) {
+        if (name == "Scene_" + std::string(scene.key)) {
+            return i + 1;
+        }
+        i++;
+    }
+    for (const char* operation : OPERATION_ORDER) {
+        if (name == operation) {
+            return i + 1;
+        }
+        i++;
+    }
+    return i + 1;
 }
 
 // Collects the processor time per frame of every run and, at the end, prints the table of
@@ -546,7 +569,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        // Shuffled runs arrive in any order: the table follows TABLE_ORDER.
+        // Shuffled runs arrive in any order: the table follows order_of.
         std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) {
             return std::pair(order_of(a.name), a.sink) < std::pair(order_of(b.name), b.sink);
         });
@@ -593,6 +616,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
             "Each figure is the median of %zu run(s); x peer = our time / pixman's time for the "
             "same work.\n",
             rows_.empty() ? size_t{0} : rows_.front().ns.size());
+        for (const show_step& step : SHOW_PLAN) {
+            if (fbbench::untimed(step)) {
+                std::printf("The plan's step %.*s has no frame benchmark.\n",
+                            static_cast<int>(step.key.size()), step.key.data());
+            }
+        }
         std::fflush(stdout);
     }
 

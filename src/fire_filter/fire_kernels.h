@@ -1,7 +1,8 @@
 // The fire's kernels: the parts of the fast step and draw that depend on the instruction set,
 // one source file each (fire_kernels_c.cpp, fire_kernels_sse2.cpp, fire_kernels_avx2.cpp,
-// fire_kernels_neon.cpp). The table (fire_dispatch.cpp) gathers them into sets, one per
-// instruction set, and is the only place that chooses among them.
+// fire_kernels_neon.cpp). Each file keeps its kernels to itself and exports one filled set,
+// as the library's kernel files do (gfx_kernels.h); the table (fire_dispatch.cpp) is the only
+// place that chooses among them.
 #pragma once
 
 #include <cstdint>
@@ -61,31 +62,19 @@ struct fire_kernels {
                       int32_t* out, intptr_t stride, int32_t rows);
 };
 
-// The plain kernels (fire_kernels_c.cpp): every cell one by one.
-int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
-void fire_color_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors);
+// The sets, each from its own file and asked for only where the processor runs its
+// instruction set: the plain one, every cell one by one; SSE2, four cells at a time; AVX2,
+// eight cells at a time, then four, sixteen in 16-bit lanes for rows of bytes, thirty-two
+// colours at a time; NEON, sixteen cells at a time, then four, eight in byte lanes for rows of
+// bytes, and the display rows sixteen words at a time.
+const fire_kernels* fire_kernel_set_C();
+#if defined(FBDEMO_X86)
+const fire_kernels* fire_kernel_set_SSE2();
+const fire_kernels* fire_kernel_set_AVX2();
+#elif defined(FBDEMO_NEON)
+const fire_kernels* fire_kernel_set_NEON();
+#endif
+
+// The plain kernels that the other sets' kernels finish their rows with.
 uint32_t fire_look_at_row_C(const int32_t* words, int32_t n, uint16_t* packed);
 void fire_ramp_color_row_C(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors);
-
-#if defined(FBDEMO_X86)
-// Four cells at a time (fire_kernels_sse2.cpp); eight at a time, then four
-// (fire_kernels_avx2.cpp, run only where the processor has AVX2).
-int32_t fire_step_row_SSE2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
-int32_t fire_step_row_AVX2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
-// Sixteen cells at a time in 16-bit lanes, for rows of bytes (fire_kernels_avx2.cpp).
-uint32_t fire_look_at_row_AVX2(const int32_t* words, int32_t n, uint16_t* packed);
-int32_t fire_step_row_bytes_AVX2(int32_t* row, const int32_t* below, const uint16_t* row16,
-                                 const uint16_t* below16, int32_t x_end, int32_t* old_left);
-// Thirty-two colours at a time (fire_kernels_avx2.cpp).
-void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors);
-#elif defined(FBDEMO_NEON)
-// Sixteen cells at a time, then four (fire_kernels_neon.cpp); the display rows sixteen words at
-// a time.
-int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left);
-// Eight cells at a time in byte lanes, for rows of bytes.
-int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, const uint16_t* row16,
-                                 const uint16_t* below16, int32_t x_end, int32_t* old_left);
-uint32_t fire_look_at_row_NEON(const int32_t* words, int32_t n, uint16_t* packed);
-void fire_ramp_rows_NEON(const gfx_stretch_plan* plan, const int32_t* cells, const int32_t* table,
-                         int32_t* out, intptr_t stride, int32_t rows);
-#endif

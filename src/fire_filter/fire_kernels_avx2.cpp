@@ -1,5 +1,5 @@
-// The fire's AVX2 kernels: the only file of the fire built with -mavx2, run only where the
-// processor has AVX2.
+// The fire's AVX2 kernels and their set: the only file of the fire built with -mavx2, run only
+// where the processor has AVX2. The set is the SSE2 one with the slots that AVX2 adds.
 #include "fire_kernels.h"
 
 #if defined(FBDEMO_X86)
@@ -8,7 +8,8 @@
 #include "fire_kernels_x86.h"
 
 // Eight cells at a time while the loads stay within column x_end + 2, then four at a time.
-int32_t fire_step_row_AVX2(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left) {
+static int32_t fire_step_row_AVX2(int32_t* row, const int32_t* below, int32_t x_end,
+                                  int32_t* old_left) {
     int32_t x = 2;
     __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x - 1));
     const __m256i w1294 = _mm256_set1_epi32(1294);
@@ -36,7 +37,7 @@ int32_t fire_step_row_AVX2(int32_t* row, const int32_t* below, int32_t x_end, in
 // 16-bit cell outside it too (a negative one at least 0x8000), so the cells' OR and AND tell
 // what the words' would. The pack works within each 128-bit half; the quadword permute puts
 // the cells back in order.
-uint32_t fire_look_at_row_AVX2(const int32_t* words, int32_t n, uint16_t* packed) {
+static uint32_t fire_look_at_row_AVX2(const int32_t* words, int32_t n, uint16_t* packed) {
     __m256i any = _mm256_setzero_si256();
     __m256i all = _mm256_set1_epi16(255);
     int32_t x = 0;
@@ -69,8 +70,8 @@ uint32_t fire_look_at_row_AVX2(const int32_t* words, int32_t n, uint16_t* packed
 // multiple of 1024; (7 * c5) / 64 is the high half of c5 * 7168. The quotient is at most 256,
 // so the clamp is a minimum. The last round starts where it ends at x_end + 2 and does again
 // some cells of the round before, alike.
-int32_t fire_step_row_bytes_AVX2(int32_t* row, const int32_t* below, const uint16_t* row16,
-                                 const uint16_t* below16, int32_t x_end, int32_t* old_left) {
+static int32_t fire_step_row_bytes_AVX2(int32_t* row, const int32_t* below, const uint16_t* row16,
+                                        const uint16_t* below16, int32_t x_end, int32_t* old_left) {
     (void)below;
     if (x_end < 16) {
         *old_left = row16[1];
@@ -111,7 +112,8 @@ int32_t fire_step_row_bytes_AVX2(int32_t* row, const int32_t* below, const uint1
 // fire's ramp, and the four bytes of each word interleaved. The packs and unpacks work within
 // each 128-bit half: the packs leave the cells' bytes in the order the comments show, and the
 // unpacks put each store's words back in order.
-void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table, int32_t* colors) {
+static void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table,
+                                     int32_t* colors) {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i full = _mm256_set1_epi8(static_cast<char>(0xFF));
     const __m256i k85 = _mm256_set1_epi8(85), k170 = _mm256_set1_epi8(static_cast<char>(170));
@@ -142,5 +144,14 @@ void fire_ramp_color_row_AVX2(const int32_t* in, int32_t n, const int32_t* table
         _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(bg1, ra1));
     }
     fire_ramp_color_row_C(in + x, n - x, table, colors + x);
+}
+
+const fire_kernels* fire_kernel_set_AVX2() {
+    static const fire_kernels set =
+        gfx_set_over(*fire_kernel_set_SSE2(), &fire_kernels::gfx, gfx_kernel_set_AVX2(),
+                     &fire_kernels::step_row, fire_step_row_AVX2, &fire_kernels::look_at_row,
+                     fire_look_at_row_AVX2, &fire_kernels::step_row_bytes, fire_step_row_bytes_AVX2,
+                     &fire_kernels::ramp_color_row, fire_ramp_color_row_AVX2);
+    return &set;
 }
 #endif

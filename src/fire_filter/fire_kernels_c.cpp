@@ -1,9 +1,11 @@
-// The fire's plain kernels: the reference that every instruction set's kernels equal.
+// The fire's plain kernels and their set: the reference that every instruction set's kernels
+// equal.
 #include <cstdint>
 
 #include "fire_kernels.h"
 
-int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left) {
+static int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end,
+                               int32_t* old_left) {
     int32_t c1 = row[1];  // still old: the caller stores column 1 afterwards
     int32_t x = 2;
     for (; x < x_end; x++) {
@@ -22,8 +24,8 @@ int32_t fire_step_row_C(int32_t* row, const int32_t* below, int32_t x_end, int32
 #else
 #define FBDEMO_SCALAR_LOOP
 #endif
-FBDEMO_SCALAR_LOOP void fire_color_row_C(const int32_t* in, int32_t n, const int32_t* table,
-                                         int32_t* colors) {
+FBDEMO_SCALAR_LOOP static void fire_color_row_C(const int32_t* in, int32_t n, const int32_t* table,
+                                                int32_t* colors) {
     int32_t x = 0;
     for (; x + 4 <= n; x += 4) {
         const int32_t a = table[in[x] & 0xFF];
@@ -62,4 +64,14 @@ uint32_t fire_look_at_row_C(const int32_t* words, int32_t n, uint16_t* packed) {
         return 0;
     }
     return all == 255 ? FIRE_ROW_BYTES | FIRE_ROW_COLD : FIRE_ROW_BYTES;
+}
+
+// The plain set; it has no kernels for rows of bytes, nor for whole display rows (their slots
+// stay null).
+const fire_kernels* fire_kernel_set_C() {
+    static const fire_kernels set =
+        gfx_set_over(fire_kernels{}, &fire_kernels::gfx, gfx_kernel_set_C(),
+                     &fire_kernels::step_row, fire_step_row_C, &fire_kernels::color_row,
+                     fire_color_row_C, &fire_kernels::ramp_color_row, fire_ramp_color_row_C);
+    return &set;
 }

@@ -1,4 +1,4 @@
-// The fire's NEON kernels, for the board.
+// The fire's NEON kernels and their set, for the board: the plain set with the slots NEON adds.
 #include "fire_kernels.h"
 
 #if defined(FBDEMO_NEON)
@@ -124,7 +124,8 @@ int32_t ramp_groups(const gfx_stretch_plan* plan, const int32_t* cells, uint8_t 
 // words of the row and of the row below arrive four at a time, each loaded once; the windows
 // shifted by one and two words are put together from neighbouring quads. The quad past the
 // sixteen cells is loaded before they are stored over, and is the next round's first.
-int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end, int32_t* old_left) {
+static int32_t fire_step_row_NEON(int32_t* row, const int32_t* below, int32_t x_end,
+                                  int32_t* old_left) {
     int32_t x = 2;
     const int32x4_t two = vdupq_n_s32(2), w1294 = vdupq_n_s32(1294), cold = vdupq_n_s32(255);
     int32x4_t p0 = vld1q_s32(row + x - 1);
@@ -219,7 +220,7 @@ uint32_t least_word(const int32_t* p, int32_t rounds) {
 // The byte kernel reads the words themselves, so nothing is packed. A row of bytes is all
 // 255 when its least word is; that is looked for only where its second and middle words are
 // 255, which in a burning row they hardly ever both are.
-uint32_t fire_look_at_row_NEON(const int32_t* words, int32_t n, uint16_t* packed) {
+static uint32_t fire_look_at_row_NEON(const int32_t* words, int32_t n, uint16_t* packed) {
     if (n < 16) {
         return fire_look_at_row_C(words, n, packed);
     }
@@ -319,8 +320,8 @@ uint32_t byte_rounds(const int32_t* r, const int32_t* b, int32_t* out, int32_t r
 #endif
 }  // namespace
 
-int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, const uint16_t* row16,
-                                 const uint16_t* below16, int32_t x_end, int32_t* old_left) {
+static int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, const uint16_t* row16,
+                                        const uint16_t* below16, int32_t x_end, int32_t* old_left) {
     (void)row16;
     (void)below16;
     if (x_end < 14) {
@@ -342,8 +343,8 @@ int32_t fire_step_row_bytes_NEON(int32_t* row, const int32_t* below, const uint1
 // (each 3 a at most 255, each result at least 0), which is the ramp: 255 - 3 i is 255 - 3 i
 // down to 0 at 85, 510 - 3 i from 85 to 170, 765 - 3 i from 170 on. The first row is written
 // so, the others are copies of it.
-void fire_ramp_rows_NEON(const gfx_stretch_plan* plan, const int32_t* cells, const int32_t* table,
-                         int32_t* out, intptr_t stride, int32_t rows) {
+static void fire_ramp_rows_NEON(const gfx_stretch_plan* plan, const int32_t* cells,
+                                const int32_t* table, int32_t* out, intptr_t stride, int32_t rows) {
     const int32_t lead = plan->lead;
     for (int32_t x = 0; x < lead; x++) {
         plain_column(plan, cells, table, out, stride, rows, x);
@@ -358,5 +359,14 @@ void fire_ramp_rows_NEON(const gfx_stretch_plan* plan, const int32_t* cells, con
     for (int32_t x = lead + copied; x < plan->n; x++) {
         plain_column(plan, cells, table, out, stride, rows, x);
     }
+}
+
+const fire_kernels* fire_kernel_set_NEON() {
+    static const fire_kernels set =
+        gfx_set_over(*fire_kernel_set_C(), &fire_kernels::gfx, gfx_kernel_set_NEON(),
+                     &fire_kernels::step_row, fire_step_row_NEON, &fire_kernels::look_at_row,
+                     fire_look_at_row_NEON, &fire_kernels::step_row_bytes, fire_step_row_bytes_NEON,
+                     &fire_kernels::ramp_rows, fire_ramp_rows_NEON);
+    return &set;
 }
 #endif

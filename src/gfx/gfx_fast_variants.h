@@ -24,7 +24,7 @@ void gfx_bitmap_copy_scaling_with_key_FAST(const gfx_kernels* k, bitmap* src, bi
 
 // --- The table ---
 // The set written for `isa` (gfx_isa::none: the plain kernels), or null where the build has
-// none.
+// none; asked for only where the processor runs `isa` (gfx_isa_runs).
 const gfx_kernels* gfx_kernels_for(gfx_isa isa);
 // The table, filled once (gfx_cpu.h): `chosen` is the set that the operations use, null when
 // vector code is off or the build has none (the references run); sets() are every set that

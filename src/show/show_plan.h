@@ -64,7 +64,7 @@ constexpr show_step show_fade(std::string_view key, show_picture picture, int32_
             scene};
 }
 
-inline constexpr std::array<show_step, 12> SHOW_PLAN{{
+inline constexpr auto SHOW_PLAN = std::to_array<show_step>({
     {"black", show_act::black, show_picture::none, 1, 0, 0, "black frame"},
     show_fade("welcome-in", show_picture::welcome, SHOW_FADE_IN_STEP, "welcome picture"),
     {"welcome-pause", show_act::pause, show_picture::welcome, 0, 2, 0, "welcome picture"},
@@ -77,7 +77,7 @@ inline constexpr std::array<show_step, 12> SHOW_PLAN{{
     show_fade("ending-in", show_picture::ending, SHOW_FADE_IN_STEP, "ending picture"),
     {"ending-pause", show_act::pause, show_picture::ending, 0, 2, 0, "ending picture"},
     show_fade("ending-out", show_picture::ending, SHOW_FADE_OUT_STEP, "ending picture"),
-}};
+});
 
 // Which optional pictures a run has.
 struct show_pictures {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -31,4 +32,39 @@ TEST(ToolOptions, HelpAndVersionPrintAndEnd) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
     EXPECT_GE(tried, 3);
+}
+
+// Every tool that takes sizes reads them the one way and refuses any other text with the same
+// message, naming its own bound.
+TEST(ToolOptions, ASizeThatIsNoWholeNumberInRangeIsRefused) {
+    struct Row {
+        const char* tool;
+        std::vector<std::string> args;
+        const char* refused;
+        const char* most;
+    };
+    const Row rows[] = {
+        {"fbdemo-tile", {"--size", "0", "4", "--tile", "1", "1", "in", "out"}, "0", "65535"},
+        {"fbdemo-tile",
+         {"--size", "8", "4", "--tile", "1", "65536", "in", "out"},
+         "65536",
+         "65535"},
+        {"fbdemo-tile", {"--size", "8", " 4", "--tile", "1", "1", "in", "out"}, " 4", "65535"},
+        {"fbdemo-sink", {"--size", "640", "4x", "--no-output"}, "4x", "65535"},
+        {"fbdemo-sink", {"--size", "-1", "480", "--no-output"}, "-1", "65535"},
+        {"fbdemo-view", {"--size", "16385", "10", "frames"}, "16385", "16384"},
+        {"fbdemo-view", {"--size", "10", "", "frames"}, "", "16384"},
+    };
+    fbtest::TempDir dir;
+    for (const Row& row : rows) {
+        const std::string bin = std::string(FBDEMO_BINARY_DIR "/") + row.tool;
+        if (!std::filesystem::exists(bin)) {
+            continue;  // a tool this build leaves out
+        }
+        const auto r = fbtest::run_program(bin, row.args, dir.path());
+        EXPECT_EQ(r.exit_code, 1) << row.tool << " " << row.refused;
+        EXPECT_EQ(r.err, std::string(row.tool) + ": a size wants a whole number from 1 to " +
+                             row.most + ", not '" + row.refused + "'\n");
+        EXPECT_EQ(r.out, "") << row.tool;
+    }
 }

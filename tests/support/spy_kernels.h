@@ -35,15 +35,15 @@ inline gfx_kernels spy_set() {
     k.stretch_plan_init = [](gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
                              const int32_t* dst_row) {
         spy_count.plan++;
-        gfx_stretch_plan_init_C(plan, src_width, n, step, dst_row);
+        gfx_kernel_set_C()->stretch_plan_init(plan, src_width, n, step, dst_row);
     };
     k.stretch_row = [](const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
         spy_count.stretch++;
-        gfx_stretch_row_C(plan, src, dst);
+        gfx_kernel_set_C()->stretch_row(plan, src, dst);
     };
     k.stretch_row_keyed = [](const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
         spy_count.keyed++;
-        return gfx_stretch_row_keyed_C(plan, src, dst);
+        return gfx_kernel_set_C()->stretch_row_keyed(plan, src, dst);
     };
     return k;
 }

@@ -1,6 +1,6 @@
 // What the tools (fbdemo-fbmode, -sink, -tile, -view, make_pictures) share on their command
-// lines: a usage text printed on request, a plain message and status 1 for a failure, and
-// whole numbers read in full and within bounds.
+// lines: a usage text printed on request, a plain message and status 1 for a failure, whole
+// numbers read in full and within bounds, and sizes.
 #pragma once
 
 #include <unistd.h>
@@ -58,4 +58,16 @@ inline std::optional<long> tool_whole_number(const char* text, long lo, long hi)
         return std::nullopt;
     }
     return v;
+}
+
+// A size on the command line (a frame's or a tile's width or height): the whole number from 1
+// to `most` that is all of `text`; any other text ends the tool with status 1 and
+// "TOOL: a size wants a whole number from 1 to MOST, not 'TEXT'".
+inline long tool_size(const char* text, long most) {
+    const auto v = tool_whole_number(text, 1, most);
+    if (!v) {
+        tool_die("a size wants a whole number from 1 to " + std::to_string(most) + ", not '" +
+                 text + "'");
+    }
+    return *v;
 }

@@ -19,6 +19,7 @@
 
 #include "bmp_write.h"
 #include "pixel_font.h"
+#include "show_plan.h"
 #include "tool_cli.h"
 
 namespace {
@@ -629,22 +630,29 @@ std::string bmp_bytes(canvas& c) {
     return out;
 }
 
-constexpr std::string_view PROLOGUE =
-    "\n"
-    "  fbdemo - a software-rendered show for the Linux frame buffer\n"
-    "  ------------------------------------------------------------\n"
-    "\n"
-    "  Every pixel of what follows is computed by the processor, in integer\n"
-    "  fixed point, and written straight to the frame-buffer device:\n"
-    "\n"
-    "    * a welcome picture that fades in and out\n"
-    "    * a fire that burns up the screen, then bouncing balls over it\n"
-    "    * the fire burning out\n"
-    "    * a tunnel of dotted rings\n"
-    "    * a closing picture\n"
-    "\n"
-    "  Sit back: the show plays by itself.\n"
-    "\n";
+// The prologue: a few words on the show and its scenes, taken from the show's plan: each scene
+// that a recording or the contact sheet samples, in the order they play.
+std::string prologue() {
+    std::string text =
+        "\n"
+        "  fbdemo - a software-rendered show for the Linux frame buffer\n"
+        "  ------------------------------------------------------------\n"
+        "\n"
+        "  Every pixel of what follows is computed by the processor, in integer\n"
+        "  fixed point, and written straight to the frame-buffer device:\n"
+        "\n";
+    std::string_view last;
+    for (const show_step& step : SHOW_PLAN) {
+        if (step.sample > 0 && step.scene != last) {
+            text.append("    * ").append(step.scene).append("\n");
+            last = step.scene;
+        }
+    }
+    return text.append(
+        "\n"
+        "  Sit back: the show plays by itself.\n"
+        "\n");
+}
 
 void write_out(const std::string& dir, const char* name, std::string_view bytes) {
     const std::string path = dir + "/" + name;
@@ -677,6 +685,6 @@ int main(int argc, char** argv) {
     write_out(dir, "Welcome.bmp", bmp_bytes(welcome));
     write_out(dir, "Ending.bmp", bmp_bytes(ending));
     write_out(dir, "Tiles_1.bmp", bmp_bytes(tiles));
-    write_out(dir, "Prologue.txt", PROLOGUE);
+    write_out(dir, "Prologue.txt", prologue());
     return 0;
 }

@@ -46,6 +46,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The largest frame side that --size takes.
+constexpr long MOST_SIZE = 65535;
+
 const char* const USAGE =
     "usage: fbdemo-sink --size W H [--fps N] [--input PATH] [--no-output]\n"
     "                   [--save-frame N=PATH]... [--report PATH] [--progress MODE]\n"
@@ -126,13 +129,8 @@ Options parse_args(int argc, char** argv) {
             std::exit(0);
         } else if (a == "--size") {
             need(2);
-            const auto w = tool_whole_number(argv[i + 1], 1, 65535);
-            const auto h = tool_whole_number(argv[i + 2], 1, 65535);
-            if (!w || !h) {
-                tool_die("--size wants two whole numbers from 1 to 65535");
-            }
-            o.width = *w;
-            o.height = *h;
+            o.width = tool_size(argv[i + 1], MOST_SIZE);
+            o.height = tool_size(argv[i + 2], MOST_SIZE);
             size_given = true;
             i += 2;
         } else if (a == "--fps") {

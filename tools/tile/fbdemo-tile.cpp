@@ -32,13 +32,8 @@ const char* const USAGE =
     "TW*TH*4 bytes to OUT, each pixel the brightest pixel of its block of the frame.\n"
     "Sizes are whole numbers from 1 to 65535; the tile is not larger than the frame.\n";
 
-long size_arg(const char* text) {
-    const auto v = tool_whole_number(text, 1, 65535);
-    if (!v) {
-        tool_die(std::string("a size wants a whole number from 1 to 65535, not '") + text + "'");
-    }
-    return *v;
-}
+// The largest size that the tool takes.
+constexpr long MOST_SIZE = 65535;
 
 uint32_t luma(const uint8_t* p) {
     return 722u * p[0] + 7152u * p[1] + 2126u * p[2];
@@ -54,10 +49,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Products of two sizes up to 65535, times 4, fit 64 bits but not always a 32-bit size_t.
-    const uint64_t w = static_cast<uint64_t>(size_arg(argv[2]));
-    const uint64_t h = static_cast<uint64_t>(size_arg(argv[3]));
-    const uint64_t tw = static_cast<uint64_t>(size_arg(argv[5]));
-    const uint64_t th = static_cast<uint64_t>(size_arg(argv[6]));
+    const uint64_t w = static_cast<uint64_t>(tool_size(argv[2], MOST_SIZE));
+    const uint64_t h = static_cast<uint64_t>(tool_size(argv[3], MOST_SIZE));
+    const uint64_t tw = static_cast<uint64_t>(tool_size(argv[5], MOST_SIZE));
+    const uint64_t th = static_cast<uint64_t>(tool_size(argv[6], MOST_SIZE));
     if (tw > w || th > h) {
         tool_die("the tile is larger than the frame");
     }

@@ -30,13 +30,8 @@ const char* const USAGE =
     "  --hold     keep the last frame shown after the input ends, until the window is closed\n"
     "  --verbose  print the window's place and a line for each frame shown\n";
 
-long parse_size(const char* text) {
-    const auto v = tool_whole_number(text, 1, 16384);
-    if (!v) {
-        tool_die(std::string("not a size from 1 to 16384: '") + text + "'");
-    }
-    return *v;
-}
+// The largest frame side that the window takes.
+constexpr long MOST_SIZE = 16384;
 
 // What the reader thread hands to the window: the newest whole frame.
 struct Shared {
@@ -118,8 +113,8 @@ int main(int argc, char** argv) {
         } else if (a == "--version") {
             tool_print_version();
         } else if (a == "--size" && i + 2 < argc) {
-            width = parse_size(argv[i + 1]);
-            height = parse_size(argv[i + 2]);
+            width = tool_size(argv[i + 1], MOST_SIZE);
+            height = tool_size(argv[i + 2], MOST_SIZE);
             i += 2;
         } else if (a == "--title" && i + 1 < argc) {
             title = argv[++i];

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <span>
 
 // The instruction sets that fast code is written for, from the plainest up.
@@ -45,18 +46,52 @@ struct gfx_table {
     size_t count = 0;
     std::span<const Set* const> sets() const { return {runs, count}; }
 };
-// set_for(isa) is the layer's set for isa, or null where the build has none.
+// A layer's kernel sets: each instruction set's file exports one through an accessor, null
+// where the build has none. An accessor is called only where this processor runs its
+// instruction set: a set may be built by code of its own instruction set.
 template <typename Set>
-gfx_table<Set> gfx_fill_table(const Set* (*set_for)(gfx_isa)) {
+struct gfx_sets {
+    const Set* (*none)() = nullptr;
+    const Set* (*sse2)() = nullptr;
+    const Set* (*avx2)() = nullptr;
+    const Set* (*neon)() = nullptr;
+    // The set for isa, or null where the build has none.
+    const Set* operator()(gfx_isa isa) const {
+        const Set* (*const of[])() = {none, sse2, avx2, neon};
+        const auto i = static_cast<size_t>(isa);
+        return i < std::size(of) && of[i] != nullptr ? of[i]() : nullptr;
+    }
+};
+template <typename Set>
+gfx_table<Set> gfx_fill_table(const gfx_sets<Set>& sets) {
     gfx_table<Set> table;
     if (gfx_isa_chosen() != gfx_isa::none) {
-        table.chosen = set_for(gfx_isa_chosen());
+        table.chosen = sets(gfx_isa_chosen());
     }
     for (const gfx_isa isa : {gfx_isa::none, gfx_isa::sse2, gfx_isa::avx2, gfx_isa::neon}) {
-        const Set* set = set_for(isa);
-        if (set != nullptr && gfx_isa_runs(isa)) {
+        if (!gfx_isa_runs(isa)) {
+            continue;
+        }
+        if (const Set* set = sets(isa)) {
             table.runs[table.count++] = set;
         }
     }
     return table;
+}
+
+// A set that builds on `base`: a copy of it with the members named, each followed by its value
+// (gfx_set_over(base, &Set::isa, isa, &Set::slot, kernel, ...)), so that a set names only what
+// it adds. (Static, as every helper that the files of each instruction set build.)
+template <typename Set>
+static void gfx_put_members(Set&) {}
+template <typename Set, typename Member, typename... More>
+static void gfx_put_members(Set& set, Member Set::*member, Member value, More... more) {
+    set.*member = value;
+    gfx_put_members(set, more...);
+}
+template <typename Set, typename... Members>
+static Set gfx_set_over(const Set& base, Members... members) {
+    Set set = base;
+    gfx_put_members(set, members...);
+    return set;
 }

@@ -1,8 +1,10 @@
 // The graphics library's kernels: the row operations that every frame of the show spends its
 // time in, one source file per instruction set (gfx_kernels_c.cpp, gfx_kernels_sse2.cpp,
 // gfx_kernels_avx2.cpp, gfx_kernels_neon.cpp). Kernels work on rows of pixel words and know
-// nothing of bitmaps. The library's table (gfx_dispatch.cpp) gathers them into one set per
-// instruction set and is the only place that chooses among them.
+// nothing of bitmaps. Each file keeps its kernels to itself and exports one filled set (the
+// slot record gfx_kernels below); a kernel that its file's set does not name is a build error
+// (an unused static function). The library's table (gfx_dispatch.cpp) is the only place that
+// chooses among the sets.
 #pragma once
 
 #include <cstdint>
@@ -95,56 +97,39 @@ struct gfx_kernels {
 // The bound of the sizes and coordinates that plot_points takes (see there).
 inline constexpr int32_t GFX_POINTS_LIMIT = 32768;
 
-// --- The kernels, each operation with its variants: _C in gfx_kernels_c.cpp (the plain
-// reference), _SSE2 in gfx_kernels_sse2.cpp (every x86-64 processor), _AVX2 in
-// gfx_kernels_avx2.cpp (built with -mavx2, run only where the processor has it), _NEON in
-// gfx_kernels_neon.cpp (the board). Only the files of the build's instruction set are built;
-// a set takes the plain or the SSE2 kernel where its own instruction set adds nothing. ---
+// --- The sets, one per instruction set, each from its own file; only the files of the build's
+// instruction set are built. A set is asked for only where the processor runs its instruction
+// set: one that builds on another is made, the first time, by code of its own instruction set.
+// The plain set (gfx_kernels_c.cpp) names every slot; SSE2 (gfx_kernels_sse2.cpp, every
+// x86-64 processor) is the plain set with the slots SSE2 adds; AVX2 (gfx_kernels_avx2.cpp,
+// built with -mavx2) the SSE2 set with the slots AVX2 adds; NEON (gfx_kernels_neon.cpp, the
+// board) the plain set with all of its own. ---
+const gfx_kernels* gfx_kernel_set_C();
+#if defined(FBDEMO_X86)
+const gfx_kernels* gfx_kernel_set_SSE2();
+const gfx_kernels* gfx_kernel_set_AVX2();
+#elif defined(FBDEMO_NEON)
+const gfx_kernels* gfx_kernel_set_NEON();
+#endif
+
+// --- The plain references that the other sets' kernels finish their rows with, and that the
+// library and the tests call by name (the plain set's other kernels are its own). ---
 void gfx_fill_row_C(int32_t* p, int32_t n, int32_t v);
-void gfx_fill_row_SSE2(int32_t* p, int32_t n, int32_t v);
-void gfx_fill_row_NEON(int32_t* p, int32_t n, int32_t v);
-
 void gfx_set_alpha_row_C(int32_t* p, int32_t n, uint32_t top);
-void gfx_set_alpha_row_SSE2(int32_t* p, int32_t n, uint32_t top);
-void gfx_set_alpha_row_NEON(int32_t* p, int32_t n, uint32_t top);
-
 void gfx_fade_row_C(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
-void gfx_fade_row_SSE2(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
-void gfx_fade_row_NEON(int32_t* p, int32_t n, uint32_t a8, int32_t* out);
-
-// The row blends: the references of gfx_alfa_line and gfx_alfa_line_neon are the plain
-// entries; the other sets have kernels of their own.
+// The reference of gfx_alfa_line, the plain set's blend_row (its blend_groups is the lane
+// rule of gfx_alfa_line_neon, written plainly).
 void gfx_alfa_line_C(const int32_t* src_line, int32_t width, int32_t* dst_line);
-void gfx_blend_row_SSE2(const int32_t* src, int32_t n, int32_t* dst);
-void gfx_blend_row_AVX2(const int32_t* src, int32_t n, int32_t* dst);
-void gfx_blend_row_NEON(const int32_t* src, int32_t n, int32_t* dst);
-
-void gfx_alfa_line_neon_C(const int32_t* src_line, int32_t width, int32_t* dst_line);
-void gfx_blend_groups_NEON(const int32_t* src_line, int32_t width, int32_t* dst_line);
 
 // The plain plan has no groups: every word is stretched plainly. The vector plans start from
 // gfx_stretch_plan_groups_C, which finds the groups and their first source words, and fill
 // in their own tables, taking each word's place in its group from gfx_stretch_lane.
-void gfx_stretch_plan_init_C(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
-                             const int32_t* dst_row);
 void gfx_stretch_plan_groups_C(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
                                const int32_t* dst_row);
-void gfx_stretch_plan_init_AVX2(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
-                                const int32_t* dst_row);
-void gfx_stretch_plan_init_NEON(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
-                                const int32_t* dst_row);
 // Which of its group's eight source words, from `base` on, destination word x takes.
 static inline uint32_t gfx_stretch_lane(uint32_t x, uint32_t step, int32_t base) {
     return ((x * step) >> 10) - static_cast<uint32_t>(base);
 }
-
-void gfx_stretch_row_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
-void gfx_stretch_row_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
-void gfx_stretch_row_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
-
-bool gfx_stretch_row_keyed_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
-bool gfx_stretch_row_keyed_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
-bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst);
 
 // The plain words of a stretch, which every set's kernels share: words from .. to - 1 one by
 // one (keyed: only opaque samples are stored; false if one was not opaque).
@@ -169,22 +154,3 @@ static inline bool gfx_stretch_words_keyed(const int32_t* src, int32_t* dst, int
     }
     return whole;
 }
-
-int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
-                          uintptr_t* at);
-int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
-                             uintptr_t* at);
-int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
-                             uintptr_t* at);
-int32_t gfx_plot_points_inside_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t color,
-                                 uintptr_t* at);
-int32_t gfx_plot_points_inside_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                    int32_t color, uintptr_t* at);
-int32_t gfx_plot_points_inside_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                    int32_t color, uintptr_t* at);

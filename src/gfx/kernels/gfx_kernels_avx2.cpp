@@ -1,5 +1,5 @@
-// The AVX2 kernels: the only file of the library built with -mavx2, run only where the
-// processor has AVX2. The set that uses them takes the SSE2 kernels for everything else.
+// The AVX2 kernels and their set: the only file of the library built with -mavx2, run only
+// where the processor has AVX2. The set is the SSE2 one with the slots that AVX2 adds.
 #include "gfx_kernels.h"
 
 #if defined(FBDEMO_X86)
@@ -7,12 +7,41 @@
 
 #include <cstdint>
 
-// Eight pixels at a time, as the SSE2 blend does four; the stores aligned.
-void gfx_blend_row_AVX2(const int32_t* src, int32_t n, int32_t* dst) {
+namespace {
+
+// Eight pixels of the row blend, as the SSE2 kernels' blend4 does four.
+inline __m256i blend8(__m256i s, __m256i d) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c255 = _mm256_set1_epi16(255);
     const __m256i full = _mm256_set1_epi32(255);
     const __m256i top = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m256i a32 = _mm256_srli_epi32(s, 24);
+    const __m256i s_lo = _mm256_unpacklo_epi8(s, zero);
+    const __m256i s_hi = _mm256_unpackhi_epi8(s, zero);
+    const __m256i d_lo = _mm256_unpacklo_epi8(d, zero);
+    const __m256i d_hi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i a_lo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s_lo, 0xFF), 0xFF);
+    const __m256i a_hi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s_hi, 0xFF), 0xFF);
+    const __m256i r_lo =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s_lo, a_lo),
+                                           _mm256_mullo_epi16(d_lo, _mm256_sub_epi16(c255, a_lo))),
+                          8);
+    const __m256i r_hi =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s_hi, a_hi),
+                                           _mm256_mullo_epi16(d_hi, _mm256_sub_epi16(c255, a_hi))),
+                          8);
+    const __m256i blended = _mm256_or_si256(_mm256_packus_epi16(r_lo, r_hi), top);
+    const __m256i opaque = _mm256_cmpeq_epi32(a32, full);
+    const __m256i clear = _mm256_cmpeq_epi32(a32, zero);
+    __m256i r = _mm256_blendv_epi8(blended, s, opaque);
+    r = _mm256_blendv_epi8(r, d, clear);
+    return r;
+}
+
+}  // namespace
+
+// Eight pixels at a time; the stores aligned.
+static void gfx_blend_row_AVX2(const int32_t* src, int32_t n, int32_t* dst) {
     int32_t i = gfx_words_before_alignment(dst);
     if (i > n) {
         i = n;
@@ -21,27 +50,7 @@ void gfx_blend_row_AVX2(const int32_t* src, int32_t n, int32_t* dst) {
     for (; i + 8 <= n; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const __m256i a32 = _mm256_srli_epi32(s, 24);
-        const __m256i s_lo = _mm256_unpacklo_epi8(s, zero);
-        const __m256i s_hi = _mm256_unpackhi_epi8(s, zero);
-        const __m256i d_lo = _mm256_unpacklo_epi8(d, zero);
-        const __m256i d_hi = _mm256_unpackhi_epi8(d, zero);
-        const __m256i a_lo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s_lo, 0xFF), 0xFF);
-        const __m256i a_hi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s_hi, 0xFF), 0xFF);
-        const __m256i r_lo = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(s_lo, a_lo),
-                             _mm256_mullo_epi16(d_lo, _mm256_sub_epi16(c255, a_lo))),
-            8);
-        const __m256i r_hi = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(s_hi, a_hi),
-                             _mm256_mullo_epi16(d_hi, _mm256_sub_epi16(c255, a_hi))),
-            8);
-        const __m256i blended = _mm256_or_si256(_mm256_packus_epi16(r_lo, r_hi), top);
-        const __m256i opaque = _mm256_cmpeq_epi32(a32, full);
-        const __m256i clear = _mm256_cmpeq_epi32(a32, zero);
-        __m256i r = _mm256_blendv_epi8(blended, s, opaque);
-        r = _mm256_blendv_epi8(r, d, clear);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8(s, d));
     }
     if (i < n) {
         gfx_alfa_line_C(src + i, n - i, dst + i);
@@ -50,8 +59,8 @@ void gfx_blend_row_AVX2(const int32_t* src, int32_t n, int32_t* dst) {
 
 // The groups' tables: per destination word, which of the group's eight source words it takes,
 // a byte each.
-void gfx_stretch_plan_init_AVX2(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
-                                const int32_t* dst_row) {
+static void gfx_stretch_plan_init_AVX2(gfx_stretch_plan* plan, int32_t src_width, int32_t n,
+                                       int32_t step, const int32_t* dst_row) {
     gfx_stretch_plan_groups_C(plan, src_width, n, step, dst_row);
     const auto ustep = static_cast<uint32_t>(step);
     for (int32_t g = 0; g < plan->groups; g++) {
@@ -65,7 +74,7 @@ void gfx_stretch_plan_init_AVX2(gfx_stretch_plan* plan, int32_t src_width, int32
     }
 }
 
-void gfx_stretch_row_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+static void gfx_stretch_row_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
     // The plan's fields in locals: the stores through dst could otherwise alias them, and
     // reloading them after every store stalls the loop.
     const auto step = static_cast<uint32_t>(plan->step);
@@ -92,7 +101,8 @@ void gfx_stretch_row_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int3
 // A group whose eight samples are all opaque is stored whole; in any other the opaque samples
 // are blended over the destination words, which the others keep (the same words as storing
 // the opaque ones one by one).
-bool gfx_stretch_row_keyed_AVX2(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+static bool gfx_stretch_row_keyed_AVX2(const gfx_stretch_plan* plan, const int32_t* src,
+                                       int32_t* dst) {
     const auto step = static_cast<uint32_t>(plan->step);
     const int32_t groups = plan->groups;
     const int32_t lead = plan->lead;
@@ -120,5 +130,58 @@ bool gfx_stretch_row_keyed_AVX2(const gfx_stretch_plan* plan, const int32_t* src
         }
     }
     return gfx_stretch_words_keyed(src, dst, lead + 8 * groups, plan->n, step) && whole;
+}
+
+// The presenter's row conversion (gfx_panel_kernels.h): 16-bit panels, sixteen words a round;
+// the other layouts take the plain kernel.
+namespace {
+
+// As the SSE2 kernel's: the rounding rule in the low 16 bits of each 32-bit lane.
+__m256i narrow(__m256i v, int16_t mul) {
+    const __m256i y =
+        _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi32(mul)), _mm256_set1_epi32(127));
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(y, _mm256_srli_epi16(y, 8)), _mm256_set1_epi32(1)), 8);
+}
+
+__m256i pack565(__m256i w, bool red_high) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i r = narrow(_mm256_and_si256(_mm256_srli_epi32(w, 16), byte), 31);
+    const __m256i g = narrow(_mm256_and_si256(_mm256_srli_epi32(w, 8), byte), 63);
+    const __m256i b = narrow(_mm256_and_si256(w, byte), 31);
+    const __m256i high = red_high ? r : b;
+    const __m256i low = red_high ? b : r;
+    const __m256i o =
+        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(high, 11), _mm256_slli_epi32(g, 5)), low);
+    return _mm256_srai_epi32(_mm256_slli_epi32(o, 16), 16);
+}
+
+}  // namespace
+
+static void gfx_panel_row_AVX2(const gfx_panel_format* f, const int32_t* src, int32_t n,
+                               uint8_t* dst) {
+    int32_t i = 0;
+    if (f->kind == gfx_panel_kind::rgb565 || f->kind == gfx_panel_kind::bgr565) {
+        const bool red_high = f->kind == gfx_panel_kind::rgb565;
+        for (; i + 16 <= n; i += 16) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+            // The pack works within each 128-bit half: words 0-3, 8-11, 4-7, 12-15.
+            const __m256i packed = _mm256_packs_epi32(pack565(a, red_high), pack565(b, red_high));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i),
+                                _mm256_permute4x64_epi64(packed, 0xD8));
+        }
+    }
+    gfx_panel_row_C(f, src + i, n - i, dst + static_cast<intptr_t>(i) * f->bytes);
+}
+
+// The SSE2 set with the slots that AVX2 adds.
+const gfx_kernels* gfx_kernel_set_AVX2() {
+    static const gfx_kernels set = gfx_set_over(
+        *gfx_kernel_set_SSE2(), &gfx_kernels::isa, gfx_isa::avx2, &gfx_kernels::blend_row,
+        gfx_blend_row_AVX2, &gfx_kernels::stretch_plan_init, gfx_stretch_plan_init_AVX2,
+        &gfx_kernels::stretch_row, gfx_stretch_row_AVX2, &gfx_kernels::stretch_row_keyed,
+        gfx_stretch_row_keyed_AVX2, &gfx_kernels::panel_row, gfx_panel_row_AVX2);
+    return &set;
 }
 #endif

@@ -1,4 +1,5 @@
-// The plain kernels: the reference that every instruction set's kernels equal, word for word.
+// The plain kernels and their set: the reference that every instruction set's kernels equal,
+// word for word.
 #include <cstdint>
 
 #include "gfx_kernels.h"
@@ -49,7 +50,7 @@ void gfx_alfa_line_C(const int32_t* src_line, int32_t width, int32_t* dst_line) 
 
 // The lane rule of the vector blend, written plainly: whole groups of 8 pixels, no
 // shortcuts, the destination's alpha kept, the last width % 8 pixels untouched.
-void gfx_alfa_line_neon_C(const int32_t* src_line, int32_t width, int32_t* dst_line) {
+static void gfx_alfa_line_neon_C(const int32_t* src_line, int32_t width, int32_t* dst_line) {
     const int32_t n = width / 8;
     for (int32_t i = 0; i < n * 8; i++) {
         const uint32_t s = static_cast<uint32_t>(src_line[i]);
@@ -63,8 +64,8 @@ void gfx_alfa_line_neon_C(const int32_t* src_line, int32_t width, int32_t* dst_l
     }
 }
 
-void gfx_stretch_plan_init_C(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
-                             const int32_t* dst_row) {
+static void gfx_stretch_plan_init_C(gfx_stretch_plan* plan, int32_t src_width, int32_t n,
+                                    int32_t step, const int32_t* dst_row) {
     (void)src_width;
     plan->n = n;
     plan->step = step;
@@ -93,17 +94,18 @@ void gfx_stretch_plan_groups_C(gfx_stretch_plan* plan, int32_t src_width, int32_
     plan->groups = g;
 }
 
-void gfx_stretch_row_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+static void gfx_stretch_row_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
     gfx_stretch_words(src, dst, 0, plan->n, static_cast<uint32_t>(plan->step));
 }
 
-bool gfx_stretch_row_keyed_C(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+static bool gfx_stretch_row_keyed_C(const gfx_stretch_plan* plan, const int32_t* src,
+                                    int32_t* dst) {
     return gfx_stretch_words_keyed(src, dst, 0, plan->n, static_cast<uint32_t>(plan->step));
 }
 
-int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                          int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
-                          uintptr_t* at) {
+static int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t h,
+                                 int32_t color, uintptr_t* at) {
     int32_t count = 0;
     for (int32_t j = 0; j < n; j++) {
         const int32_t x = cx + (s * px[j]) / 4096;
@@ -118,13 +120,53 @@ int32_t gfx_plot_points_C(const int32_t* px, const int32_t* py, int32_t n, int32
     return count;
 }
 
-int32_t gfx_plot_points_inside_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                 int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t color,
-                                 uintptr_t* at) {
+static int32_t gfx_plot_points_inside_C(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                        int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
+                                        int32_t color, uintptr_t* at) {
     for (int32_t j = 0; j < n; j++) {
         int32_t* const p = pixels + (cy + (s * py[j]) / 4096) * w + cx + (s * px[j]) / 4096;
         *p = color;
         at[j] = reinterpret_cast<uintptr_t>(p);
     }
     return n;
+}
+
+// The presenter's row conversion (gfx_panel_kernels.h).
+void gfx_panel_row_C(const gfx_panel_format* format, const int32_t* src, int32_t n, uint8_t* dst) {
+    // A copy of the format: the byte stores below could otherwise alias it, and the compiler
+    // would read it again for every pixel.
+    const gfx_panel_format fmt = *format;
+    const gfx_panel_format* const f = &fmt;
+    const int32_t bytes = f->bytes;
+    for (int32_t i = 0; i < n; i++) {
+        const auto w = static_cast<uint32_t>(src[i]);
+        const uint32_t channel[4] = {(w >> 16) & 0xFFu, (w >> 8) & 0xFFu, w & 0xFFu, w >> 24};
+        uint32_t v = 0;
+        for (int c = 0; c < 4; c++) {
+            if (f->length[c] != 0) {
+                v |= gfx_panel_channel(channel[c], f->length[c]) << f->offset[c];
+            }
+        }
+        for (int32_t b = 0; b < bytes; b++) {
+            *dst++ = static_cast<uint8_t>(v >> (8 * b));
+        }
+    }
+}
+
+const gfx_kernels* gfx_kernel_set_C() {
+    static constexpr gfx_kernels set = {
+        .isa = gfx_isa::none,
+        .fill_row = gfx_fill_row_C,
+        .set_alpha_row = gfx_set_alpha_row_C,
+        .fade_row = gfx_fade_row_C,
+        .blend_row = gfx_alfa_line_C,
+        .blend_groups = gfx_alfa_line_neon_C,
+        .stretch_plan_init = gfx_stretch_plan_init_C,
+        .stretch_row = gfx_stretch_row_C,
+        .stretch_row_keyed = gfx_stretch_row_keyed_C,
+        .plot_points = gfx_plot_points_C,
+        .plot_points_inside = gfx_plot_points_inside_C,
+        .panel_row = gfx_panel_row_C,
+    };
+    return &set;
 }

@@ -1,4 +1,4 @@
-// The NEON kernels, for the board.
+// The NEON kernels and their set, for the board.
 #include "gfx_kernels.h"
 
 #if defined(FBDEMO_NEON)
@@ -9,7 +9,7 @@
 
 // 128 bytes per round, whatever the value: on ARMv7 this takes about a third of the
 // instructions of the C library's memset.
-void gfx_fill_row_NEON(int32_t* p, int32_t n, int32_t v) {
+static void gfx_fill_row_NEON(int32_t* p, int32_t n, int32_t v) {
     int32_t i = 0;
     const int32x4_t vv = vdupq_n_s32(v);
     for (; i + 32 <= n; i += 32) {
@@ -30,7 +30,7 @@ void gfx_fill_row_NEON(int32_t* p, int32_t n, int32_t v) {
 }
 
 // Eight words a round; each keeps its colour bits and takes the new top byte.
-void gfx_set_alpha_row_NEON(int32_t* p, int32_t n, uint32_t top) {
+static void gfx_set_alpha_row_NEON(int32_t* p, int32_t n, uint32_t top) {
     const uint32x4_t color = vdupq_n_u32(0x00FFFFFFu);
     const uint32x4_t alpha = vdupq_n_u32(top);
     auto* q = reinterpret_cast<uint32_t*>(p);
@@ -42,7 +42,7 @@ void gfx_set_alpha_row_NEON(int32_t* p, int32_t n, uint32_t top) {
     gfx_set_alpha_row_C(p + i, n - i, top);
 }
 
-void gfx_fade_row_NEON(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
+static void gfx_fade_row_NEON(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
     int32_t i = 0;
     const uint32x4_t keep = vdupq_n_u32(0x00FFFFFFu);
     const uint32x4_t vt = vdupq_n_u32(a8 << 24);
@@ -65,7 +65,7 @@ void gfx_fade_row_NEON(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
 
 // Eight pixels at a time, de-interleaved into byte planes: the blend of each colour plane in
 // 16-bit lanes, then the shortcuts per pixel (a = 255: the source, a = 0: the destination).
-void gfx_blend_row_NEON(const int32_t* src, int32_t n, int32_t* dst) {
+static void gfx_blend_row_NEON(const int32_t* src, int32_t n, int32_t* dst) {
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const uint8x8x4_t s = vld4_u8(reinterpret_cast<const uint8_t*>(src + i));
@@ -94,7 +94,7 @@ void gfx_blend_row_NEON(const int32_t* src, int32_t n, int32_t* dst) {
 // For each colour lane: out = (s * a + d * (255 - a)) >> 8, widened to 16 bits for the sum
 // (at most 65025) and narrowed back. The destination's alpha lanes are kept; there are no
 // shortcuts for alpha 0 or 255, and the last width % 8 pixels are left alone.
-void gfx_blend_groups_NEON(const int32_t* src_line, int32_t width, int32_t* dst_line) {
+static void gfx_blend_groups_NEON(const int32_t* src_line, int32_t width, int32_t* dst_line) {
     const int32_t n = width / 8;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(src_line);
     uint8_t* d = reinterpret_cast<uint8_t*>(dst_line);
@@ -115,8 +115,8 @@ void gfx_blend_groups_NEON(const int32_t* src_line, int32_t width, int32_t* dst_
 // The groups' tables for vtbl: the source words are loaded de-interleaved, so byte b of
 // word w is table entry 8 * b + w. The four bytes of destination word k that takes source
 // word w are then w, 8 + w, 16 + w and 24 + w: one 32-bit store, 0x18100800 + w * 0x01010101.
-void gfx_stretch_plan_init_NEON(gfx_stretch_plan* plan, int32_t src_width, int32_t n, int32_t step,
-                                const int32_t* dst_row) {
+static void gfx_stretch_plan_init_NEON(gfx_stretch_plan* plan, int32_t src_width, int32_t n,
+                                       int32_t step, const int32_t* dst_row) {
     gfx_stretch_plan_groups_C(plan, src_width, n, step, dst_row);
     const auto ustep = static_cast<uint32_t>(step);
     const int32_t groups = plan->groups;
@@ -132,7 +132,7 @@ void gfx_stretch_plan_init_NEON(gfx_stretch_plan* plan, int32_t src_width, int32
     }
 }
 
-void gfx_stretch_row_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+static void gfx_stretch_row_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
     // The plan's fields in locals: the stores through dst could otherwise alias them.
     const auto step = static_cast<uint32_t>(plan->step);
     const int32_t groups = plan->groups;
@@ -159,7 +159,8 @@ void gfx_stretch_row_NEON(const gfx_stretch_plan* plan, const int32_t* src, int3
 
 // A group whose eight source words are opaque is stored whole; in any other the opaque
 // samples are blended over the destination words, which the others keep.
-bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src, int32_t* dst) {
+static bool gfx_stretch_row_keyed_NEON(const gfx_stretch_plan* plan, const int32_t* src,
+                                       int32_t* dst) {
     const auto step = static_cast<uint32_t>(plan->step);
     const int32_t groups = plan->groups;
     if (groups == 0) {
@@ -267,9 +268,9 @@ void plot_quad(uintptr_t* o, address_quad address, int32_t color) {
 
 // A quad wholly outside the frame goes no further than its test, and so does most of a large
 // ring around a small frame.
-int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
-                             uintptr_t* at) {
+static int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t h,
+                                    int32_t color, uintptr_t* at) {
     const point_quads q(s, cx, cy, pixels, w);
     const uint32x4_t uw = vdupq_n_u32(static_cast<uint32_t>(w));
     const uint32x4_t uh = vdupq_n_u32(static_cast<uint32_t>(h));
@@ -302,13 +303,118 @@ int32_t gfx_plot_points_NEON(const int32_t* px, const int32_t* py, int32_t n, in
     return count;
 }
 
-int32_t gfx_plot_points_inside_NEON(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                    int32_t color, uintptr_t* at) {
+static int32_t gfx_plot_points_inside_NEON(const int32_t* px, const int32_t* py, int32_t n,
+                                           int32_t s, int32_t cx, int32_t cy, int32_t* pixels,
+                                           int32_t w, int32_t color, uintptr_t* at) {
     const point_quads q(s, cx, cy, pixels, w);
     for (int32_t j = 0; j < n; j += 4) {
         plot_quad(at + j, q.address(q.x(px + j), q.y(py + j)), color);
     }
     return n;
+}
+
+// The presenter's row conversion (gfx_panel_kernels.h): sixteen words a round, split into
+// their four channels by one de-interleaving load.
+namespace {
+
+// Eight pixels of 16 bits: `high` at bit 11 (5 bits), green at 5 (6), `low` at 0 (5). The rule
+// for 5 and 6 bits is one multiply-add each: (v * 249 + 1014) >> 11 and (v * 253 + 505) >> 10
+// give its value for every v (the tests try them all) in the top bits of a 16-bit lane, and
+// two shift-right-and-inserts pack the three. (A multiply, then an add that leaves its
+// operands alone: the constants need no copy for each round, as an accumulating multiply's
+// would.)
+uint16x8_t pack565(uint8x8_t high, uint8x8_t green, uint8x8_t low) {
+    const uint16x8_t h = vaddq_u16(vmull_u8(high, vdup_n_u8(249)), vdupq_n_u16(1014));
+    const uint16x8_t g = vaddq_u16(vmull_u8(green, vdup_n_u8(253)), vdupq_n_u16(505));
+    const uint16x8_t l = vaddq_u16(vmull_u8(low, vdup_n_u8(249)), vdupq_n_u16(1014));
+    return vsriq_n_u16(vsriq_n_u16(h, g, 5), l, 11);
+}
+
+// Eight words into eight 16-bit pixels, red at bit 11 (RedHigh) or at bit 0.
+template <bool RedHigh>
+uint16x8_t eight565(const uint8_t* in) {
+    const uint8x8x4_t p = vld4_u8(in);  // blue, green, red, alpha
+    return RedHigh ? pack565(p.val[2], p.val[1], p.val[0]) : pack565(p.val[0], p.val[1], p.val[2]);
+}
+
+// Whole rounds of thirty-two words, then of eight; the number of words done.
+template <bool RedHigh>
+int32_t rows565(const uint8_t* in, int32_t n, uint16_t* out) {
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32, in += 128, out += 32) {
+        vst1q_u16(out, eight565<RedHigh>(in));
+        vst1q_u16(out + 8, eight565<RedHigh>(in + 32));
+        vst1q_u16(out + 16, eight565<RedHigh>(in + 64));
+        vst1q_u16(out + 24, eight565<RedHigh>(in + 96));
+    }
+    for (; i + 8 <= n; i += 8, in += 32, out += 8) {
+        vst1q_u16(out, eight565<RedHigh>(in));
+    }
+    return i;
+}
+
+// The same into 24-bit pixels, whose bytes are blue, green, red (RedHigh) or red, green, blue.
+template <bool RedHigh>
+int32_t rows888(const uint8_t* in, int32_t n, uint8_t* out) {
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16, in += 64, out += 48) {
+        const uint8x16x4_t p = vld4q_u8(in);
+        uint8x16x3_t o;
+        o.val[0] = RedHigh ? p.val[0] : p.val[2];
+        o.val[1] = p.val[1];
+        o.val[2] = RedHigh ? p.val[2] : p.val[0];
+        vst3q_u8(out, o);
+    }
+    return i;
+}
+
+}  // namespace
+
+static void gfx_panel_row_NEON(const gfx_panel_format* f, const int32_t* src, int32_t n,
+                               uint8_t* dst) {
+    const auto* in = reinterpret_cast<const uint8_t*>(src);
+    const gfx_panel_kind kind = f->kind;
+    int32_t i = 0;
+    if (kind == gfx_panel_kind::rgb565) {
+        i = rows565<true>(in, n, reinterpret_cast<uint16_t*>(dst));
+    } else if (kind == gfx_panel_kind::bgr565) {
+        i = rows565<false>(in, n, reinterpret_cast<uint16_t*>(dst));
+    } else if (kind == gfx_panel_kind::rgb888) {
+        i = rows888<true>(in, n, dst);
+    } else if (kind == gfx_panel_kind::bgr888) {
+        i = rows888<false>(in, n, dst);
+    } else if (kind == gfx_panel_kind::bytes8888) {
+        // Each channel goes to the byte its offset names; the fourth byte takes the alpha
+        // byte when the panel has 8 bits of transparency, else 0.
+        const uint32_t r = f->offset[0] / 8, g = f->offset[1] / 8, b = f->offset[2] / 8;
+        const uint32_t spare = 6 - r - g - b;
+        const bool alpha = f->length[3] == 8;
+        uint8_t* out = dst;
+        for (; i + 16 <= n; i += 16, in += 64, out += 64) {
+            const uint8x16x4_t p = vld4q_u8(in);
+            uint8x16_t lanes[4];
+            lanes[r] = p.val[2];
+            lanes[g] = p.val[1];
+            lanes[b] = p.val[0];
+            lanes[spare] = alpha ? p.val[3] : vdupq_n_u8(0);
+            const uint8x16x4_t o = {{lanes[0], lanes[1], lanes[2], lanes[3]}};
+            vst4q_u8(out, o);
+        }
+    }
+    gfx_panel_row_C(f, src + i, n - i, dst + static_cast<intptr_t>(i) * f->bytes);
+}
+
+// The plain set with the slots that NEON adds: all of them.
+const gfx_kernels* gfx_kernel_set_NEON() {
+    static const gfx_kernels set = gfx_set_over(
+        gfx_kernels{}, &gfx_kernels::isa, gfx_isa::neon, &gfx_kernels::fill_row, gfx_fill_row_NEON,
+        &gfx_kernels::set_alpha_row, gfx_set_alpha_row_NEON, &gfx_kernels::fade_row,
+        gfx_fade_row_NEON, &gfx_kernels::blend_row, gfx_blend_row_NEON, &gfx_kernels::blend_groups,
+        gfx_blend_groups_NEON, &gfx_kernels::stretch_plan_init, gfx_stretch_plan_init_NEON,
+        &gfx_kernels::stretch_row, gfx_stretch_row_NEON, &gfx_kernels::stretch_row_keyed,
+        gfx_stretch_row_keyed_NEON, &gfx_kernels::plot_points, gfx_plot_points_NEON,
+        &gfx_kernels::plot_points_inside, gfx_plot_points_inside_NEON, &gfx_kernels::panel_row,
+        gfx_panel_row_NEON);
+    return &set;
 }
 #endif

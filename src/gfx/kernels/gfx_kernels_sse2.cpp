@@ -1,4 +1,4 @@
-// The SSE2 kernels, for every x86-64 processor.
+// The SSE2 kernels and their set, for every x86-64 processor.
 #include "gfx_kernels.h"
 
 #if defined(FBDEMO_X86)
@@ -8,7 +8,7 @@
 #include <cstring>
 
 // A value whose four bytes are equal is a memset; any other is stored eight words a round.
-void gfx_fill_row_SSE2(int32_t* p, int32_t n, int32_t v) {
+static void gfx_fill_row_SSE2(int32_t* p, int32_t n, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     if (u == (u & 0xFFu) * 0x01010101u) {
         std::memset(p, static_cast<int>(u & 0xFFu), static_cast<size_t>(n) * 4);
@@ -23,7 +23,7 @@ void gfx_fill_row_SSE2(int32_t* p, int32_t n, int32_t v) {
     gfx_fill_row_C(p + i, n - i, v);
 }
 
-void gfx_set_alpha_row_SSE2(int32_t* p, int32_t n, uint32_t top) {
+static void gfx_set_alpha_row_SSE2(int32_t* p, int32_t n, uint32_t top) {
     int32_t i = 0;
     const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
     const __m128i vt = _mm_set1_epi32(static_cast<int32_t>(top));
@@ -34,7 +34,7 @@ void gfx_set_alpha_row_SSE2(int32_t* p, int32_t n, uint32_t top) {
     gfx_set_alpha_row_C(p + i, n - i, top);
 }
 
-void gfx_fade_row_SSE2(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
+static void gfx_fade_row_SSE2(int32_t* p, int32_t n, uint32_t a8, int32_t* out) {
     int32_t i = 0;
     const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
     const __m128i vt = _mm_set1_epi32(static_cast<int32_t>(a8 << 24));
@@ -87,7 +87,7 @@ inline __m128i blend4(__m128i s, __m128i d) {
 
 }  // namespace
 
-void gfx_blend_row_SSE2(const int32_t* src, int32_t n, int32_t* dst) {
+static void gfx_blend_row_SSE2(const int32_t* src, int32_t n, int32_t* dst) {
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -129,9 +129,9 @@ struct point_quads {
 
 // A quad wholly outside the frame goes no further than its test, and so does most of a large
 // ring around a small frame.
-int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s, int32_t cx,
-                             int32_t cy, int32_t* pixels, int32_t w, int32_t h, int32_t color,
-                             uintptr_t* at) {
+static int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
+                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w, int32_t h,
+                                    int32_t color, uintptr_t* at) {
     const point_quads q(s, cx, cy, w);
     const __m128i vw = _mm_set1_epi32(w), vh = _mm_set1_epi32(h), none = _mm_set1_epi32(-1);
     alignas(16) int32_t offset[4];
@@ -157,9 +157,9 @@ int32_t gfx_plot_points_SSE2(const int32_t* px, const int32_t* py, int32_t n, in
     return count;
 }
 
-int32_t gfx_plot_points_inside_SSE2(const int32_t* px, const int32_t* py, int32_t n, int32_t s,
-                                    int32_t cx, int32_t cy, int32_t* pixels, int32_t w,
-                                    int32_t color, uintptr_t* at) {
+static int32_t gfx_plot_points_inside_SSE2(const int32_t* px, const int32_t* py, int32_t n,
+                                           int32_t s, int32_t cx, int32_t cy, int32_t* pixels,
+                                           int32_t w, int32_t color, uintptr_t* at) {
     const point_quads q(s, cx, cy, w);
     alignas(16) int32_t offset[4];
     for (int32_t j = 0; j < n; j += 4) {
@@ -171,5 +171,60 @@ int32_t gfx_plot_points_inside_SSE2(const int32_t* px, const int32_t* py, int32_
         }
     }
     return n;
+}
+
+// The presenter's row conversion (gfx_panel_kernels.h): 16-bit panels, eight words a round;
+// the other layouts take the plain kernel.
+namespace {
+
+// The rounding rule for the channel values in the low 16 bits of each 32-bit lane (the high
+// bits 0): y = v * mul + 127, then y / 255 as (y + (y >> 8) + 1) >> 8, exact below 65535.
+__m128i narrow(__m128i v, int16_t mul) {
+    const __m128i y = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi32(mul)), _mm_set1_epi32(127));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(y, _mm_srli_epi16(y, 8)), _mm_set1_epi32(1)),
+                          8);
+}
+
+// Four words into four 16-bit pixels, each in the low half of its 32-bit lane.
+__m128i pack565(__m128i w, bool red_high) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i r = narrow(_mm_and_si128(_mm_srli_epi32(w, 16), byte), 31);
+    const __m128i g = narrow(_mm_and_si128(_mm_srli_epi32(w, 8), byte), 63);
+    const __m128i b = narrow(_mm_and_si128(w, byte), 31);
+    const __m128i high = red_high ? r : b;
+    const __m128i low = red_high ? b : r;
+    const __m128i o =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(high, 11), _mm_slli_epi32(g, 5)), low);
+    // Sign-extended, so that the signed saturating pack keeps all 16 bits.
+    return _mm_srai_epi32(_mm_slli_epi32(o, 16), 16);
+}
+
+}  // namespace
+
+static void gfx_panel_row_SSE2(const gfx_panel_format* f, const int32_t* src, int32_t n,
+                               uint8_t* dst) {
+    int32_t i = 0;
+    if (f->kind == gfx_panel_kind::rgb565 || f->kind == gfx_panel_kind::bgr565) {
+        const bool red_high = f->kind == gfx_panel_kind::rgb565;
+        for (; i + 8 <= n; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i),
+                             _mm_packs_epi32(pack565(a, red_high), pack565(b, red_high)));
+        }
+    }
+    gfx_panel_row_C(f, src + i, n - i, dst + static_cast<intptr_t>(i) * f->bytes);
+}
+
+// The plain set with the slots that SSE2 adds; SSE2 has no permutation across words for the
+// stretch, which stays plain.
+const gfx_kernels* gfx_kernel_set_SSE2() {
+    static const gfx_kernels set = gfx_set_over(
+        *gfx_kernel_set_C(), &gfx_kernels::isa, gfx_isa::sse2, &gfx_kernels::fill_row,
+        gfx_fill_row_SSE2, &gfx_kernels::set_alpha_row, gfx_set_alpha_row_SSE2,
+        &gfx_kernels::fade_row, gfx_fade_row_SSE2, &gfx_kernels::blend_row, gfx_blend_row_SSE2,
+        &gfx_kernels::plot_points, gfx_plot_points_SSE2, &gfx_kernels::plot_points_inside,
+        gfx_plot_points_inside_SSE2, &gfx_kernels::panel_row, gfx_panel_row_SSE2);
+    return &set;
 }
 #endif

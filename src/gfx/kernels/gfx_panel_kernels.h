@@ -1,6 +1,6 @@
 // The presenter's kernel: a row of finished 32-bit frame words (0xAARRGGBB) converted into
 // the pixels of a panel whose layout is not the frames' own, one file per instruction set
-// (gfx_panel_kernels_c.cpp, _sse2, _avx2, _neon) like the other kernels.
+// (gfx_kernels_c.cpp, _sse2, _avx2, _neon), in the sets of the other kernels.
 //
 // The rounding rule, the one rule wherever a channel has fewer than 8 bits: a channel value
 // v (0 .. 255) becomes the nearest value of a channel of L bits,
@@ -41,10 +41,7 @@ static inline uint32_t gfx_panel_channel(uint32_t v, uint32_t length) {
     return (v * ((1u << length) - 1u) + 127u) / 255u;
 }
 
-// Converts n frame words at src into n panel pixels at dst (n * f->bytes bytes). A vector
-// kernel writes exactly the bytes of the plain one for every format; for a kind it has no
-// code for it calls the plain one.
+// Converts n frame words at src into n panel pixels at dst (n * f->bytes bytes): the plain
+// kernel, the reference. A set's vector kernel (its panel_row) writes exactly the bytes of this
+// one for every format; for a kind it has no code for it calls this one.
 void gfx_panel_row_C(const gfx_panel_format* f, const int32_t* src, int32_t n, uint8_t* dst);
-void gfx_panel_row_SSE2(const gfx_panel_format* f, const int32_t* src, int32_t n, uint8_t* dst);
-void gfx_panel_row_AVX2(const gfx_panel_format* f, const int32_t* src, int32_t n, uint8_t* dst);
-void gfx_panel_row_NEON(const gfx_panel_format* f, const int32_t* src, int32_t n, uint8_t* dst);

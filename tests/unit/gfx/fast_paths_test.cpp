@@ -223,8 +223,8 @@ TEST(FastPaths, PlottedPointsMatchThePlainPoints) {
             }
             fast = plain;
             std::vector<uintptr_t> plain_at(px.size()), fast_at(px.size());
-            const int32_t plain_count = gfx_plot_points_C(px.data(), py.data(), n, s, cx, cy,
-                                                          plain.data(), w, h, -5, plain_at.data());
+            const int32_t plain_count = gfx_kernel_set_C()->plot_points(
+                px.data(), py.data(), n, s, cx, cy, plain.data(), w, h, -5, plain_at.data());
             const int32_t fast_count = k->plot_points(px.data(), py.data(), n, s, cx, cy,
                                                       fast.data(), w, h, -5, fast_at.data());
             ASSERT_EQ(plain, fast) << w << "x" << h << ", s " << s << " at " << cx << "," << cy;
@@ -261,8 +261,8 @@ TEST(FastPaths, PointsKnownInsideMatchThePlainPoints) {
             }
             fast = plain;
             std::vector<uintptr_t> plain_at(px.size()), fast_at(px.size());
-            ASSERT_EQ(gfx_plot_points_C(px.data(), py.data(), n, s, cx, cy, plain.data(), w, h, -5,
-                                        plain_at.data()),
+            ASSERT_EQ(gfx_kernel_set_C()->plot_points(px.data(), py.data(), n, s, cx, cy,
+                                                      plain.data(), w, h, -5, plain_at.data()),
                       n);
             ASSERT_EQ(k->plot_points_inside(px.data(), py.data(), n, s, cx, cy, fast.data(), w, -5,
                                             fast_at.data()),

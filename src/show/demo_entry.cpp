@@ -1,6 +1,6 @@
 // The program entry: command line, console and frame-buffer device, prologue, start-up
 // status lines, the show and the teardown. One thread, one straight run.
-#include "demo.h"
+#include "demo_entry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "demo_entry.h"
+#include "demo.h"
 #include "demo_show.h"
 #include "devices.h"
 #include "gfx_file.h"
