@@ -360,7 +360,9 @@ void output_end() {
 std::vector<std::string> output_cards() {
     std::vector<std::string> cards;
     for (int i = 0; i < MOST_CARDS; i++) {
-        std::string path = "/dev/dri/card" + std::to_string(i);
+        // Appended, not "..." + to_string(): g++ 12 warns falsely of that (-Wrestrict).
+        std::string path = "/dev/dri/card";
+        path += std::to_string(i);
         if (access(path.c_str(), F_OK) == 0) {
             cards.push_back(std::move(path));
         }
