@@ -56,12 +56,7 @@ const layout_entry* layout_for(uint32_t format) {
 std::string mode_text(const drmModeModeInfo& m) {
     const uint64_t mhz = kms_refresh_mhz(m);
     std::string text = num(m.hdisplay) + "x" + num(m.vdisplay);
-    if (mhz != 0) {
-        const uint64_t centi = (mhz + 5) / 10;
-        const uint64_t frac = centi % 100;
-        text += " at " + num(centi / 100) + "." + (frac < 10 ? "0" : "") + num(frac) + " Hz";
-    }
-    return text;
+    return mhz != 0 ? text + " at " + kms_refresh_text(mhz) : text;
 }
 
 std::string connector_name(const drmModeConnector& c) {
@@ -385,6 +380,12 @@ uint64_t kms_refresh_mhz(const drmModeModeInfo& m) {
     }
     // The clock is in kHz: pixels per second over pixels per refresh, in millihertz, rounded.
     return (uint64_t{m.clock} * 1000000 + total / 2) / total;
+}
+
+std::string kms_refresh_text(uint64_t mhz) {
+    const uint64_t centi = (mhz + 5) / 10;
+    const uint64_t frac = centi % 100;
+    return num(centi / 100) + "." + (frac < 10 ? "0" : "") + num(frac) + " Hz";
 }
 
 int64_t kms_period_ns(const drmModeModeInfo& m) {

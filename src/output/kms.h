@@ -45,6 +45,8 @@ std::string kms_format_name(uint32_t format);
 // The mode's refresh in millihertz, and one refresh period in nanoseconds (0 when the mode
 // does not say).
 uint64_t kms_refresh_mhz(const drmModeModeInfo& mode);
+// A refresh in millihertz as "59.94 Hz", rounded to the hundredth.
+std::string kms_refresh_text(uint64_t mhz);
 int64_t kms_period_ns(const drmModeModeInfo& mode);
 
 // What a probe of a card finds: the connector the output would drive and its preferred mode.

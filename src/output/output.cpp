@@ -110,13 +110,6 @@ uint64_t fbdev_refresh_mhz(int fd) {
 // A refresh rate when the display does not tell its own.
 constexpr uint64_t ASSUMED_REFRESH_MHZ = 60000;
 
-std::string hz_text(uint64_t mhz) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu Hz", static_cast<unsigned long long>(mhz / 1000),
-                  static_cast<unsigned long long>((mhz % 1000 + 5) / 10 % 100));
-    return text;
-}
-
 FILE* stream_on(int fd) {
     FILE* f = fdopen(fd, "wb");
     if (f == nullptr) {
@@ -300,7 +293,7 @@ std::string output_begin(FILE* stream) {
             if (out.kms) {
                 out.period_ns = kms_mode_period_ns();
                 how = "one frame per refresh (" +
-                      hz_text(out.period_ns != 0 ? 1000000000000ull / out.period_ns : 0) +
+                      kms_refresh_text(out.period_ns != 0 ? 1000000000000ull / out.period_ns : 0) +
                       "), by the page flips and the clock";
             } else {
                 uint32_t screen = 0;
@@ -312,7 +305,7 @@ std::string output_begin(FILE* stream) {
                     const bool assumed = mhz == 0;
                     mhz = assumed ? ASSUMED_REFRESH_MHZ : mhz;
                     out.period_ns = static_cast<int64_t>(1000000000000ull / mhz);
-                    how = "one frame per refresh (" + hz_text(mhz) +
+                    how = "one frame per refresh (" + kms_refresh_text(mhz) +
                           (assumed ? ", the display tells none" : "") + "), by the clock";
                 }
             }

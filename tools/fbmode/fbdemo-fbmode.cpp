@@ -189,10 +189,9 @@ int report_kms(const char* named) {
         std::string why;
         const kms_result got = output_probe_card(card, nullptr, &r, &why);
         if (got == kms_result::ok) {
-            std::printf("%s: connector %s, preferred mode %ux%u at %llu.%02llu Hz\n", card.c_str(),
+            std::printf("%s: connector %s, preferred mode %ux%u at %s\n", card.c_str(),
                         r.connector.c_str(), r.width, r.height,
-                        static_cast<unsigned long long>(r.refresh_mhz / 1000),
-                        static_cast<unsigned long long>((r.refresh_mhz % 1000 + 5) / 10 % 100));
+                        kms_refresh_text(r.refresh_mhz).c_str());
             std::printf("FBDEMO_OUTPUT=kms:%s:%s fbdemo -D %u %u\n", card.c_str(),
                         r.connector.c_str(), r.width, r.height);
             return 0;

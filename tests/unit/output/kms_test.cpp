@@ -136,6 +136,16 @@ TEST(KmsChoice, RefreshOfAMode) {
     m.clock = 25175;
     EXPECT_EQ(kms_refresh_mhz(m), 59940u);
     EXPECT_EQ(kms_period_ns(m), 16683217);
+    // Rounded to the hundredth, carried into the whole hertz (a refresh of 74.999 Hz once
+    // read "74.00 Hz").
+    const struct {
+        uint64_t mhz;
+        const char* text;
+    } texts[] = {{59940, "59.94 Hz"}, {74999, "75.00 Hz"}, {74994, "74.99 Hz"},
+                 {60000, "60.00 Hz"}, {50005, "50.01 Hz"}, {1, "0.00 Hz"}};
+    for (const auto& t : texts) {
+        EXPECT_EQ(kms_refresh_text(t.mhz), t.text) << t.mhz;
+    }
     m.clock = 0;  // only the rounded refresh
     m.vrefresh = 50;
     EXPECT_EQ(kms_refresh_mhz(m), 50000u);
