@@ -4,8 +4,9 @@
 //
 //   armhf_frames SCENE N [W H]   SCENE: memset fire balls burnout tunnel fade, or one step of
 //                                the fade: fade-clear fade-alpha fade-blend fade-scale, or
-//                                memcpy (of the frame) and rgb565 (the presenter's conversion
-//                                of the frame into RGB565); the frame is W x H (default
+//                                memcpy (of the frame), rgb565 (the presenter's conversion
+//                                of the frame into RGB565) and kms (the KMS output's copy into
+//                                an XRGB8888 display buffer); the frame is W x H (default
 //                                1680 x 1050)
 //
 // Run from a directory that holds Tiles_1.bmp and Welcome.bmp (the build's run/).
@@ -20,6 +21,7 @@
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 #include "gfx_panel.h"
+#include "kms.h"
 #include "scenes.h"
 
 int main(int argc, char** argv) {
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
             std::memcpy(image, frame->pBitmap, frame_bytes);
         } else if (scene == "rgb565") {
             gfx_panel_convert(kernels, f565, frame, image, rgb565.line_length);
+        } else if (scene == "kms") {
+            kms_copy_frame(frame, true, f565, image, static_cast<uint32_t>(W) * 4);
         } else if (burning) {
             Fire_Effect_Math(fire, scene == "burnout" ? 0 : 1);
             Fire_Effect_Draw(frame, cut, colors);

@@ -516,6 +516,27 @@ int64_t kms_mode_period_ns() {
     return active.calls != nullptr ? kms_period_ns(active.mode) : 0;
 }
 
+void kms_copy_frame(const bitmap* frame, bool direct, const gfx_panel_format& panel,
+                    uint8_t* pixels, uint32_t pitch) {
+    if (!direct) {
+        const gfx_kernels* k = gfx_kernel_table().chosen;
+        gfx_panel_convert(k != nullptr ? k : gfx_kernels_for(gfx_isa::none), panel, frame, pixels,
+                          pitch);
+        return;
+    }
+    // The frames' own words: the unused top byte of XRGB8888 takes their alpha, which the
+    // display ignores. Rows back to back on both sides are one copy.
+    const size_t row = static_cast<size_t>(frame->width) * 4;
+    if (frame->buffer_width == frame->width && pitch == row) {
+        std::memcpy(pixels, frame->pBitmap, row * static_cast<size_t>(frame->height));
+        return;
+    }
+    for (int32_t y = 0; y < frame->height; y++) {
+        std::memcpy(pixels + static_cast<size_t>(y) * pitch,
+                    frame->pBitmap + static_cast<intptr_t>(y) * frame->buffer_width, row);
+    }
+}
+
 kms_shown kms_present(const bitmap* frame, std::string* why) {
     if (active.calls == nullptr) {
         *why = "the display is not set up";
@@ -526,22 +547,7 @@ kms_shown kms_present(const bitmap* frame, std::string* why) {
     }
     const int back = 1 - active.front;
     output::buffer& b = active.buffers[back];
-    if (active.direct) {
-        const size_t row = static_cast<size_t>(frame->width) * 4;
-        const bool runs = frame->buffer_width == frame->width && b.pitch == row;
-        if (runs) {
-            std::memcpy(b.pixels, frame->pBitmap, row * static_cast<size_t>(frame->height));
-        } else {
-            for (int32_t y = 0; y < frame->height; y++) {
-                std::memcpy(b.pixels + static_cast<size_t>(y) * b.pitch,
-                            frame->pBitmap + static_cast<intptr_t>(y) * frame->buffer_width, row);
-            }
-        }
-    } else {
-        const gfx_kernels* k = gfx_kernel_table().chosen;
-        gfx_panel_convert(k != nullptr ? k : gfx_kernels_for(gfx_isa::none), active.panel, frame,
-                          b.pixels, b.pitch);
-    }
+    kms_copy_frame(frame, active.direct, active.panel, b.pixels, b.pitch);
     kms_shown result = kms_shown::shown;
     const auto lost = [&](const char* what, int error) {
         *why = active.path + ": " + what + ": " + error_text(error) +

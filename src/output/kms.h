@@ -81,6 +81,11 @@ enum class kms_shown : uint8_t {
 // Shows the frame at the next refresh and waits for it to be shown (at most a bounded time).
 // A frame of another size than the one begun for is not shown (and counts as shown).
 kms_shown kms_present(const bitmap* frame, std::string* why);
+// A presentation's work on the processor: the frame copied (direct: the frames' own layout) or
+// converted into `panel` in the top-left corner of a display buffer whose lines are `pitch`
+// bytes apart.
+void kms_copy_frame(const bitmap* frame, bool direct, const gfx_panel_format& panel,
+                    uint8_t* pixels, uint32_t pitch);
 // The CRTC's previous state restored, the buffers released; the card stays open. Nothing when
 // not begun.
 void kms_end();
