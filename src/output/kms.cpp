@@ -237,8 +237,9 @@ kms_result choose(const kms_calls* calls, int fd, const char* named, int32_t wid
     out->crtc_id = res->crtcs[crtc_index];
 
     // The CRTC's primary plane and its layouts. A card that lists no planes takes XRGB8888,
-    // which setting a CRTC always accepts.
-    held<drmModePlaneRes> planes(calls->get_plane_resources(fd), calls->free_plane_resources);
+    // which setting a CRTC always accepts (so does a CRTC beyond the planes' 32-bit masks).
+    held<drmModePlaneRes> planes(crtc_index < 32 ? calls->get_plane_resources(fd) : nullptr,
+                                 calls->free_plane_resources);
     for (uint32_t i = 0; planes && i < planes->count_planes; i++) {
         held<drmModePlane> p(calls->get_plane(fd, planes->planes[i]), calls->free_plane);
         if (!p || (p->possible_crtcs & (1u << crtc_index)) == 0 ||

@@ -188,6 +188,17 @@ TEST(KmsOutput, BeginChoosesOrRefuses) {
          "layout XRGB8888"},
         {"no encoder driving it yet", [](fake_card& c) { c.encoders[0].crtc = 0; }, kms_result::ok,
          "connector Virtual-1"},
+        // Regression: a CRTC past the 32 bits of a plane's mask was shifted out of range.
+        {"a CRTC beyond the planes' masks",
+         [](fake_card& c) {
+             c.crtcs.clear();
+             for (uint32_t i = 0; i < 40; i++) {
+                 c.crtcs.push_back(200 + i);
+             }
+             c.encoders[0].crtc = 233;
+             c.planes[2].formats = {DRM_FORMAT_RGB565};
+         },
+         kms_result::ok, "layout XRGB8888"},
         {"master once asked", [](fake_card& c) { c.master = false, c.may_become_master = true; },
          kms_result::ok, "KMS on"},
         {"not a display device", [](fake_card& c) { c.is_display = false; }, kms_result::failed,
