@@ -6,8 +6,9 @@
 //                                the fire scenes, the balls, the tunnel, by their steps' keys,
 //                                and fade), memset (of the frame), one step of the fade:
 //                                fade-clear fade-alpha fade-blend fade-scale, or memcpy (of the
-//                                frame) and rgb565 (the presenter's conversion of the frame
-//                                into RGB565); the frame is W x H (default 1680 x 1050)
+//                                frame), rgb565 (the presenter's conversion of the frame into
+//                                RGB565) and kms (the KMS output's copy into an XRGB8888 display
+//                                buffer); the frame is W x H (default 1680 x 1050)
 //   armhf_frames --scenes        prints the timed scenes' names, one a line
 //
 // Run from a directory that holds Tiles_1.bmp and Welcome.bmp (the build's run/).
@@ -22,6 +23,7 @@
 #include "gfx_fast_variants.h"
 #include "gfx_lib.h"
 #include "gfx_panel.h"
+#include "kms.h"
 #include "scenes.h"
 
 int main(int argc, char** argv) {
@@ -104,6 +106,8 @@ int main(int argc, char** argv) {
             std::memcpy(image, frame->pBitmap, frame_bytes);
         } else if (scene == "rgb565") {
             gfx_panel_convert(kernels, f565, frame, image, rgb565.line_length);
+        } else if (scene == "kms") {
+            kms_copy_frame(frame, true, f565, image, static_cast<uint32_t>(W) * 4);
         } else if (burning) {
             Fire_Effect_Math(fire, act == show_act::balls ? 1 : timed->fuel);
             Fire_Effect_Draw(frame, cut, colors);

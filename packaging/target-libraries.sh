@@ -27,14 +27,23 @@ mkdir -p "$work"
 packages=""
 for program in "$@"; do
     for soname in $("$objdump" -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
-        [ -e "$sysroot/lib/$soname" ] || fail "$soname (needed by $program) is not in $sysroot/lib"
-        owner=$(dpkg -S "$(readlink -f "$sysroot/lib/$soname")" 2>/dev/null | head -n 1 | cut -d: -f1)
-        [ -n "$owner" ] || fail "no package owns $sysroot/lib/$soname"
-        case $owner in
-        *-"$arch"-cross) ;;
-        *) fail "$sysroot/lib/$soname belongs to $owner, not to a -$arch-cross package" ;;
+        # A library beside the toolchain's, or one of the target's own packages installed for
+        # the build (libdrm-dev:ARCH) in the multiarch directory.
+        multiarch=/usr/lib/${sysroot##*/}
+        if [ -e "$sysroot/lib/$soname" ]; then
+            path=$sysroot/lib/$soname
+        elif [ -e "$multiarch/$soname" ]; then
+            path=$multiarch/$soname
+        else
+            fail "$soname (needed by $program) is not in $sysroot/lib nor in $multiarch"
+        fi
+        owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1)
+        [ -n "$owner" ] || fail "no package owns $path"
+        case $path:$owner in
+        "$multiarch"/*) package=$owner ;;
+        *:*-"$arch"-cross) package=${owner%-"$arch"-cross} ;;
+        *) fail "$path belongs to $owner, not to a -$arch-cross package" ;;
         esac
-        package=${owner%-"$arch"-cross}
         case " $packages " in
         *" $package "*) ;;
         *) packages="$packages $package" ;;

@@ -16,7 +16,8 @@ if(FBDEMO_TESTS AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^ar
               --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
               --work ${PROJECT_BINARY_DIR}/board --emulator "${FBDEMO_BOARD_EMULATOR}")
     # The first run makes the root file system on the board (minutes, then cached under
-    # board/cache); every run boots eight times, up to four boards side by side.
+    # board/cache); every run boots eleven times, up to five boards side by side, then the
+    # paced boot alone.
     set_tests_properties(board.owner_boots PROPERTIES LABELS board TIMEOUT 2400
       RUN_SERIAL TRUE FIXTURES_REQUIRED fbdemo_deb)
   elseif("$ENV{CI}" STREQUAL "true")

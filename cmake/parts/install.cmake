@@ -327,7 +327,8 @@ if(FBDEMO_TESTS)
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/remove_purge.sh ${FBDEMO_DEB}
               ${PROJECT_BINARY_DIR}/package-remove)
     add_test(NAME package.unit_security
-      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/unit_security.sh ${FBDEMO_DEB} 2.0)
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/unit_security.sh ${FBDEMO_DEB} 1.0)
+    string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
     add_test(NAME package.launcher
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/launcher_test.sh ${FBDEMO_DEB}
               ${PROJECT_BINARY_DIR}/package-launcher "${emulator}")

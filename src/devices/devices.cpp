@@ -31,6 +31,14 @@ const char* fbdemo_panel_setting() {
     return named_path("FBDEMO_PANEL");
 }
 
+const char* fbdemo_output_setting() {
+    return named_path("FBDEMO_OUTPUT");
+}
+
+const char* fbdemo_pace_setting() {
+    return named_path("FBDEMO_PACE");
+}
+
 const char* fbdemo_console_path() {
     return path_or("FBDEMO_CONSOLE", "/dev/tty1");
 }

@@ -17,6 +17,12 @@ const char* fbdemo_framebuffer_path();
 // own words are written).
 const char* fbdemo_panel_setting();
 const char* fbdemo_console_path();
+// FBDEMO_OUTPUT, where the frames go: "fbdev" (the frame-buffer path, as without it), "kms"
+// or "kms:CARD[:CONNECTOR]" (a KMS card); null when it is unset or empty.
+const char* fbdemo_output_setting();
+// FBDEMO_PACE, how fast frames follow one another: "display", "off" or a number of frames per
+// second; null when it is unset or empty (as fast as they are made).
+const char* fbdemo_pace_setting();
 // Opens the frame-buffer path with mode "wb", unbuffered, so that each presentation's one
 // write reaches the device whole in one system call. Null when it cannot be opened.
 FILE* fbdemo_open_framebuffer();

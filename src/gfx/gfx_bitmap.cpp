@@ -112,15 +112,30 @@ int32_t gfx_get_color_from_buffer(bitmap* src, int32_t x, int32_t y) {
     return src->pBitmap[x + static_cast<intptr_t>(y) * src->buffer_width];
 }
 
-void gfx_update_frame(FILE* Frame_Buffer, bitmap* Frame_bitmap) {
+namespace {
+gfx_frame_hook frame_hook = nullptr;
+}  // namespace
+
+void gfx_set_frame_hook(gfx_frame_hook hook) {
+    frame_hook = hook;
+}
+
+void gfx_write_frame(FILE* stream, const bitmap* Frame_bitmap) {
     // A program that began the presenter for this stream has its frames converted.
-    if (gfx_panel_present(Frame_Buffer, Frame_bitmap)) {
+    if (gfx_panel_present(stream, Frame_bitmap)) {
         return;
     }
     const size_t words =
         static_cast<size_t>(Frame_bitmap->width) * static_cast<size_t>(Frame_bitmap->height);
-    std::fseek(Frame_Buffer, 0, SEEK_SET);
-    std::fwrite(Frame_bitmap->pBitmap, 4, words, Frame_Buffer);
+    std::fseek(stream, 0, SEEK_SET);
+    std::fwrite(Frame_bitmap->pBitmap, 4, words, stream);
+}
+
+void gfx_update_frame(FILE* Frame_Buffer, bitmap* Frame_bitmap) {
+    if (frame_hook != nullptr && frame_hook(Frame_Buffer, Frame_bitmap)) {
+        return;
+    }
+    gfx_write_frame(Frame_Buffer, Frame_bitmap);
 }
 
 void gfx_init_display(FILE* disp_ctrl) {

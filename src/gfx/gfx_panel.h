@@ -87,6 +87,15 @@ void gfx_panel_end();
 // area beside and below a smaller frame is black), the others only the frame's lines.
 bool gfx_panel_present(FILE* stream, const bitmap* Frame_bitmap);
 
+// A program's own output of frames (the KMS output, the pacing to the display), asked first by
+// gfx_update_frame: true when it has presented the frame itself, false to have it written as
+// below. None is set unless a program sets one; null removes it.
+using gfx_frame_hook = bool (*)(FILE* stream, const bitmap* Frame_bitmap);
+void gfx_set_frame_hook(gfx_frame_hook hook);
+// What gfx_update_frame does when no hook presents the frame: the presenter's conversion when
+// it was begun for the stream, otherwise the frame's words from offset 0 in one write.
+void gfx_write_frame(FILE* stream, const bitmap* Frame_bitmap);
+
 // The conversion of a whole frame into an image whose lines are line_length bytes apart,
 // through the kernels of `k` (the tests hold every set to the plain one; the benchmarks time
 // it). The bytes of each line beyond the frame's row are left as they are.

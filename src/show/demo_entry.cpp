@@ -16,6 +16,7 @@
 #include "gfx_file.h"
 #include "gfx_memory.h"
 #include "gfx_panel.h"
+#include "output.h"
 #include "size_word.h"
 
 char TXT_Display[10] = "/dev/tty1";
@@ -146,18 +147,39 @@ int demo_main(int args, char** arg) {
     }
     std::printf("fopen %s [" GREEN "PASS" RESET "]\n", TXT_Display);
 
-    Frame_Buffer = fbdemo_open_framebuffer();
-    if (Frame_Buffer == nullptr) {
-        const int error = errno;
-        std::puts("fopen /dev/fb0 [" RED "FAIL" RESET "]");
-        say_why_not_opened(fbdemo_framebuffer_path(), error);
-        std::fclose(txt_disp);
-        txt_disp = nullptr;
+    std::string line;
+    if (!output_read_settings(&line)) {
+        std::printf("%s [" RED "FAIL" RESET "]\n", line.c_str());
         return EXIT_FAILURE;
     }
-    std::puts("fopen /dev/fb0 [" GREEN "PASS" RESET "]");
-    if (!begin_presenter(Frame_Buffer, Screen_Width, Screen_Height)) {
-        return EXIT_FAILURE;
+    if (output_wants_kms()) {
+        // The display through its KMS card: the device step's line as ever, then the line
+        // that names the card, connector, mode and layout.
+        Frame_Buffer = output_open_kms(Screen_Width, Screen_Height, &line);
+        if (Frame_Buffer == nullptr) {
+            std::printf("Output: %s [" RED "FAIL" RESET "]\n", line.c_str());
+            return EXIT_FAILURE;
+        }
+        std::puts("fopen /dev/fb0 [" GREEN "PASS" RESET "]");
+        std::printf("Output: %s [" GREEN "PASS" RESET "]\n", line.c_str());
+    } else {
+        Frame_Buffer = fbdemo_open_framebuffer();
+        if (Frame_Buffer == nullptr) {
+            const int error = errno;
+            std::puts("fopen /dev/fb0 [" RED "FAIL" RESET "]");
+            say_why_not_opened(fbdemo_framebuffer_path(), error);
+            std::fclose(txt_disp);
+            txt_disp = nullptr;
+            return EXIT_FAILURE;
+        }
+        std::puts("fopen /dev/fb0 [" GREEN "PASS" RESET "]");
+        if (!begin_presenter(Frame_Buffer, Screen_Width, Screen_Height)) {
+            return EXIT_FAILURE;
+        }
+    }
+    line = output_begin(Frame_Buffer);
+    if (!line.empty()) {
+        std::printf("Pace: %s [" GREEN "PASS" RESET "]\n", line.c_str());
     }
 
     String = static_cast<char*>(std::malloc(STRING_LEN));
@@ -214,6 +236,7 @@ int demo_main(int args, char** arg) {
     gfx_free_bitmap(Ending_bitmap);
     gfx_free_bitmap(Welcome_bitmap);
     gfx_free_bitmap(Tiles_bitmap);
+    output_end();
     gfx_panel_end();
     std::fclose(Frame_Buffer);
     Frame_Buffer = nullptr;

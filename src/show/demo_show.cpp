@@ -15,6 +15,7 @@
 #include "demo_entry.h"
 #include "fire_filter.h"
 #include "gfx_file.h"
+#include "output.h"
 #include "show_plan.h"
 
 namespace {
@@ -23,13 +24,6 @@ namespace {
 // here at file scope, they stay reachable to the end (leak checkers see them as in use).
 bitmap* FireBuffer = nullptr;
 int32_t* ColorBuffer = nullptr;
-
-// A pause of whole seconds that a stray signal does not cut short.
-void pause_seconds(unsigned int seconds) {
-    while (seconds > 0) {
-        seconds = sleep(seconds);
-    }
-}
 
 // After a picture failed to load: when it could not even be opened (the loader then prints
 // only its name), one plain line says where it was looked for and why it could not be had,
@@ -87,7 +81,7 @@ bool Show_Sequence(bitmap* Frame_bitmap, FILE* Frame_Buffer, bitmap** Welcome_bi
                 Fade_Picture(Frame_Buffer, Frame_bitmap, picture, step.value);
                 break;
             case show_act::pause:
-                pause_seconds(static_cast<unsigned int>(step.value));
+                output_pause(static_cast<unsigned int>(step.value));
                 break;
             case show_act::pre_heat:
                 FireBuffer = gfx_create_buffer(SHOW_FIRE_WIDTH, SHOW_FIRE_HEIGHT);

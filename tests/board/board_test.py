@@ -25,7 +25,15 @@ Debian's armmp kernel, a busybox initramfs that mounts the root disk):
     bits per pixel: the launcher chooses the presenter by itself, and /dev/fb0, read back
     inside the board onto a spare disk whenever it holds still, holds the frames before the
     pauses and the last one converted by the documented rounding rule, byte for byte;
-  - fbdemo.enable=0 on the kernel's command line: the show is skipped with one journal line.
+  - fbdemo.enable=0 on the kernel's command line: the show is skipped with one journal line;
+  - through KMS: on the virtio-gpu panels the launcher chooses the KMS card by itself (fbdev
+    emulation on, the boots above), and with drm_kms_helper.fbdev_emulation=0 (no /dev/fb0 at
+    all) the show plays through the card, every picture the display showed during the show,
+    the fire's among them, one the program presented (no torn frame); paced at 640 x 480, the
+    journal's last line gives frames per second within 3 % of the mode's refresh, the show
+    takes at least frames / refresh seconds, and the same board draws the show faster than
+    that unpaced; qemu's cirrus device through KMS takes the frames' own 32 bits, unconverted
+    (the cirrus boots above are told FBDEMO_OUTPUT=fbdev in /etc/default/fbdemo).
 
 The test never logs in before the show is over: it watches the display through the QEMU
 monitor's screendump and the serial console, then logs in on the serial console as root
@@ -76,22 +84,42 @@ PROMPT = b"root@fbdemo-board:~# "
 DUMP_GAP = 0.1
 # The display is taken to have shown all it will once it has not changed for this long.
 IDLE = 60
-# The boots: name, panel (None: no display), the size the show plays at, and FBDEMO_ARGS
-# for /etc/default/fbdemo (None: left as it is). Each chain boots one board, one boot after
+# The boots: name, panel (None: no display), the size the show plays at, FBDEMO_ARGS for
+# /etc/default/fbdemo (None: left as it is) and the kernel's extra arguments. Each chain boots one board, one boot after
 # the other; the chains (these and PANEL_CHAINS) run side by side, each on its own copy of the
 # installed board, as many at once as the machine has pairs of cores for.
+NO_FBDEV = "drm_kms_helper.fbdev_emulation=0"
 CHAINS = [
-    [("panel-1280x800", (1280, 800), (1280, 800), None),
-     ("panel-1680x1050", (1680, 1050), (1680, 1050), None)],
-    [("no-display", None, None, None),
-     ("args-1280x600", (1280, 800), (1280, 600), "-D 1280 600")],
+    [("panel-1280x800", (1280, 800), (1280, 800), None, ""),
+     ("panel-1680x1050", (1680, 1050), (1680, 1050), None, "")],
+    [("no-display", None, None, None, ""),
+     ("args-1280x600", (1280, 800), (1280, 600), "-D 1280 600", "")],
+    [("kms-no-fbdev-1024x768", (1024, 768), (1024, 768), None, NO_FBDEV)],
 ]
-BOOTS = [boot for chain in CHAINS for boot in chain]
-SIZES = sorted({boot[2] for boot in BOOTS if boot[2]})
+# The boot whose pacing is measured runs when the others are over, alone on the machine and
+# without screendumps (each holds the emulator's main loop): the emulated board must draw
+# faster than the refresh for the rate to be the display's.
+ALONE = [("paced-640x480", (640, 480), (640, 480), None, "")]
+# The boots whose pictures during the show must each be a presented frame, and the frames of
+# the fire (with the balls and the burning out), by index: after the welcome picture's 1 + 14 +
+# 8 frames, 80 + 650 + 200 of them.
+TEAR_FREE = {"kms-no-fbdev-1024x768"}
+FIRE_FRAMES = range(23, 23 + 930)
+# The boot whose pacing is measured, and how near the mode's refresh its rate must be.
+PACED = {"paced-640x480"}
+PACE_TOLERANCE = 0.03
 
 
 class BoardFailure(Exception):
     pass
+
+
+# The boots that --boots names (None: all of them).
+ONLY = None
+
+
+def wanted(name):
+    return ONLY is None or name in ONLY
 
 
 # The emulators this run started, stopped when it ends whatever way it ends.
@@ -572,6 +600,7 @@ echo "BOARD-PROBE-BEGIN"
 systemctl show fbdemo.service -p Result -p ExecMainStatus -p ActiveState \
     -p ExecMainStartTimestampMonotonic -p ExecMainExitTimestampMonotonic
 echo "getty=$(systemctl is-active getty@tty1.service)"
+echo "fbzero=$(test -e /dev/fb0 && echo present || echo absent)"
 echo "journal:"
 journalctl -b -o cat --no-pager -u fbdemo.service
 echo "tty1:"
@@ -601,14 +630,16 @@ def install_package(work, cache_image, kernel, initramfs, deb, timeout):
     return disk
 
 
-def set_default_args(disk, args):
-    """Edits /etc/default/fbdemo on the powered-off board's disk, as its owner would."""
+def set_default(disk, name, value):
+    """Edits /etc/default/fbdemo on the powered-off board's disk, as its owner would: the
+    setting `name` given `value`, or commented out again for None."""
     out = subprocess.run(["debugfs", "-R", "cat /etc/default/fbdemo", disk],
                          capture_output=True, check=True)
     text = out.stdout.decode()
-    if "FBDEMO_ARGS" not in text:
-        raise BoardFailure("/etc/default/fbdemo does not mention FBDEMO_ARGS:\n" + text)
-    text = re.sub(r"(?m)^#?\s*FBDEMO_ARGS=.*$", f'FBDEMO_ARGS="{args}"', text, count=1)
+    if name not in text:
+        raise BoardFailure(f"/etc/default/fbdemo does not mention {name}:\n" + text)
+    line = f'#{name}=' if value is None else f'{name}="{value}"'
+    text = re.sub(rf"(?m)^#?\s*{name}=.*$", line, text, count=1)
     with tempfile.NamedTemporaryFile("w", delete=False) as f:
         f.write(text)
     try:
@@ -633,7 +664,7 @@ def reference(build, work, cache, source, emulator, size, args):
     program = os.path.join(build, "fbdemo")
     inputs = [file_digest(program)] + [file_digest(os.path.join(source, "assets", a))
                                        for a in ASSETS]
-    key = sha256(*inputs, size, args, " ".join(emulator))[:16]
+    key = sha256(*inputs, size, args, " ".join(emulator), "digests")[:16]
     where = os.path.join(cache, f"reference-{key}")
     meta_path = os.path.join(where, "frames.json")
     if not os.path.exists(meta_path):
@@ -653,13 +684,14 @@ def reference(build, work, cache, source, emulator, size, args):
         proc = start(emulator + [program] + args, cwd=run_dir, env=env,
                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         frame_bytes = size[0] * size[1] * 4
-        frames, pauses, prev, prev_time = 0, [], None, None
+        frames, pauses, prev, prev_time, digests = 0, [], None, None, []
         with open(fifo, "rb", buffering=0) as f:
             while True:
                 frame = read_exactly(f, frame_bytes)
                 now = time.monotonic()
                 if frame is None:
                     break
+                digests.append(hashlib.sha256(bgra_to_rgb(frame)).hexdigest())
                 if prev is not None and now - prev_time >= PAUSE_GAP:
                     pauses.append(frames - 1)
                     with open(os.path.join(tmp, f"frame-{frames - 1}.rgb"), "wb") as out:
@@ -676,7 +708,7 @@ def reference(build, work, cache, source, emulator, size, args):
             out.write(bgra_to_rgb(prev))
         with open(os.path.join(tmp, "frames.json"), "w") as out:
             json.dump({"size": size, "frames": frames, "pauses": pauses,
-                       "seconds": round(time.monotonic() - t0, 1)}, out)
+                       "seconds": round(time.monotonic() - t0, 1), "digests": digests}, out)
         shutil.rmtree(run_dir)
         os.rename(tmp, where)
     with open(meta_path) as f:
@@ -767,13 +799,14 @@ def show_boot(name, work, kernel, initramfs, disk, panel, expected, rows, timeou
     board = Board(work, kernel, initramfs, disk, panel=panel, name=name, **board)
     shm = "/dev/shm" if os.path.isdir("/dev/shm") else tempfile.gettempdir()
     dump = os.path.join(shm, f"fbdemo-board-{os.getpid()}-{name}.ppm")
+    watched = bool(panel and expected)
     try:
-        if panel:
+        if watched:
             board.watch(dump, rows)
         pos, _ = board.wait_console(rb"fbdemo-board login: ", 300)
         login_at = board.elapsed()
         deadline = time.monotonic() + timeout
-        while panel:
+        while watched:
             if board.proc.poll() is not None:
                 raise BoardFailure(f"the board stopped during the show ({board.serial_log})")
             seen = [d for _, d in board.seen]
@@ -792,7 +825,7 @@ def show_boot(name, work, kernel, initramfs, disk, panel, expected, rows, timeou
         probe = board.console()[start:end - len(m.group(0))].decode(errors="replace")
         pos, _ = board.wait_console(re.escape(PROMPT), 120, end)
         extra = after(board, pos, timeout) if after else None
-        if panel:
+        if watched:
             board.unwatch()
         board.type("systemctl poweroff")
         board.wait_exit(180)
@@ -879,7 +912,101 @@ def check_no_display(name, result, failures):
     """A board without a display skips the show with one line, and the unit ends cleanly."""
     fields, sections = report_boot(name, result)
     check_skipped(name, fields, sections, "the show is skipped: no display (/dev/fb0 did not "
-                  "appear within 30 seconds)", failures)
+                  "appear within 30 seconds, and no KMS card has a display connected)", failures)
+
+
+def check_kms(name, result, size, mode, failures):
+    """The launcher chose the KMS card by itself and the show named its output: the card's
+    connector in the mode, the frames' own layout. Returns the mode's refresh in Hz."""
+    fields, sections = parse_probe(result["probe"])
+    journal = sections.get("journal", "")
+    started = (f"starting: FBDEMO_OUTPUT=kms:/dev/dri/card0:{mode[2]} FBDEMO_PACE=display "
+               f"fbdemo -D {size[0]} {size[1]}")
+    m = re.search(rf"^Output: KMS on /dev/dri/card0, connector {mode[2]}, mode "
+                  rf"{mode[0]}x{mode[1]} at ([0-9.]+) Hz, layout XRGB8888 \(the frames' own\) "
+                  r"\[PASS\]$", journal, re.M)
+    if started not in journal:
+        failures.append(f"{name}: the launcher did not say \"{started}\"")
+    if not m:
+        failures.append(f"{name}: the show did not say it plays through KMS on {mode[2]} at "
+                        f"{mode[0]}x{mode[1]}, XRGB8888")
+        return None
+    log(f"{name}: the launcher chose KMS by itself; {m.group(0)}")
+    return float(m.group(1))
+
+
+def check_tear_free(name, result, meta, failures):
+    """Every picture the display showed between the show's first and last caught frames is
+    one that the program presented, whole: none torn, none half of one and half of another."""
+    index = {bytes.fromhex(d): i for i, d in enumerate(meta["digests"])}
+    seen = result["seen"]
+    known = [n for n, d in enumerate(seen) if d in index]
+    if not known:
+        failures.append(f"{name}: the display showed none of the presented frames")
+        return
+    during = seen[known[0]:known[-1] + 1]
+    torn = [d for d in during if d not in index]
+    fire = sorted({index[d] for d in during if d in index and index[d] in FIRE_FRAMES})
+    log(f"{name}: {len(during)} distinct pictures on the display during the show, "
+        f"{len(during) - len(torn)} of them presented frames ({len(fire)} of the fire: frames "
+        f"{fire[:3]}...{fire[-3:]})")
+    if torn:
+        failures.append(f"{name}: {len(torn)} of {len(during)} pictures the display showed "
+                        "during the show are no presented frame")
+    if not fire:
+        failures.append(f"{name}: no screendump during the fire equals a presented frame")
+
+
+FRAMES_LINE = re.compile(r"^Frames: (\d+) shown in ([0-9.]+) seconds, ([0-9.]+) frames per second "
+                         r"\(the pauses not counted\)$", re.M)
+
+
+def check_paced(name, result, refresh, frames, failures):
+    """Paced to the display: the rate of the journal's last line within PACE_TOLERANCE of the
+    mode's refresh, the show no shorter than its frames at that refresh, and the board able
+    to draw faster than that (the show unpaced, into a file, after the boot)."""
+    fields, sections = parse_probe(result["probe"])
+    journal = sections.get("journal", "")
+    # The show's last line (systemd's own lines about the unit follow it).
+    found = FRAMES_LINE.findall(journal)
+    m = list(FRAMES_LINE.finditer(journal))[-1] if found else None
+    if not m or refresh is None:
+        failures.append(f"{name}: the show ended without its frames per second")
+        return
+    shown, seconds, fps = int(m.group(1)), float(m.group(2)), float(m.group(3))
+    log(f"{name}: {m.group(0)} (the mode's refresh {refresh} Hz)")
+    if shown != frames:
+        failures.append(f"{name}: {shown} frames shown, not {frames}")
+    if abs(fps - refresh) > PACE_TOLERANCE * refresh:
+        failures.append(f"{name}: {fps} frames per second, not within 3 % of {refresh}")
+    if seconds + 0.01 < frames / refresh:
+        failures.append(f"{name}: the show took {seconds} s, less than {frames} / {refresh}")
+    free = FRAMES_LINE.search(result["after"] or "")
+    if not free:
+        failures.append(f"{name}: the unpaced show on the board gave no frames per second")
+        return
+    log(f"{name}: unpaced on the same board: {free.group(0)}")
+    if float(free.group(3)) <= refresh:
+        failures.append(f"{name}: the board draws {free.group(3)} frames per second unpaced, "
+                        f"not faster than the refresh")
+
+
+# Typed on the serial console after a paced boot: the show unpaced (1000 frames per second is
+# more than the board draws) into a file, for how fast the board draws it.
+UNPACED = ("cd /usr/share/fbdemo && FRAMEBUFFER=/run/fb.raw FBDEMO_CONSOLE=/run/tty.txt "
+           "FBDEMO_PACE=1000 fbdemo -D {w} {h} | tail -n 1; echo BOARD-UNPACED-END; cd")
+
+
+def run_unpaced(size):
+    def after(board, pos, timeout):
+        board.type(UNPACED.format(w=size[0], h=size[1]))
+        end, m = board.wait_console(rb"\r\nBOARD-UNPACED-END", timeout, pos)
+        text = board.console()[pos:end - len(m.group(0))].decode(errors="replace")
+        board.wait_console(re.escape(PROMPT), 120, end)
+        # The shell's own escape sequences (bracketed paste) and a carriage return stand
+        # before the line.
+        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text.replace("\r", ""))
+    return after
 
 
 def check_skipped(name, fields, sections, line, failures):
@@ -1097,13 +1224,15 @@ def check_stop(boot, name, fields, sections, failures):
 CIRRUS = {"machine": "virt,highmem=off", "devices": ["-device", "cirrus-vga,romfile="]}
 # name, the kernel's extra arguments, the size the show plays at and the panel's layout
 # (bits per pixel; red, green, blue as (offset, length)), or None for the show turned off.
+# "kms" for the layout: the show through KMS, which the plane offers in 32 bits.
 PANEL_CHAINS = [
     [("cirrus-16bpp-1024x768", "", (1024, 768), (16, (11, 5), (5, 6), (0, 5))),
      ("cirrus-24bpp-1024x768", "video=VGA-1:1024x768-24", (1024, 768),
       (24, (16, 8), (8, 8), (0, 8)))],
     [("cirrus-16bpp-800x600", "video=VGA-1:800x600-16", (800, 600),
       (16, (11, 5), (5, 6), (0, 5))),
-     ("show-turned-off", "fbdemo.enable=0", None, None)],
+     ("show-turned-off", "fbdemo.enable=0", None, None),
+     ("cirrus-kms-1024x768", "", (1024, 768), "kms")],
 ]
 # Slots of the readback disk: the first holds the header, each other one picture.
 READBACK_SLOTS = 160
@@ -1240,6 +1369,23 @@ def check_panel(name, result, ref, layout, readback, failures):
                             f"({readback})")
 
 
+def check_cirrus_kms(name, result, size, failures):
+    """Through KMS the cirrus plane takes the frames' own 32 bits: copied, not converted,
+    even where its frame buffer is 16 bits per pixel."""
+    fields, sections = report_boot(name, result)
+    if fields.get("Result") != "success" or fields.get("ExecMainStatus") != "0":
+        failures.append(f"{name}: the unit did not end successfully: Result="
+                        f"{fields.get('Result')} ExecMainStatus={fields.get('ExecMainStatus')}")
+    check_kms(name, result, size, (size[0], size[1], "VGA-1"), failures)
+    journal = sections.get("journal", "")
+    if "Panel:" in journal:
+        failures.append(f"{name}: the frames went through the converting presenter")
+    frames = FRAMES_LINE.search(journal)
+    if frames:
+        log(f"{name}: {frames.group(0)}")
+    check_login(name, fields, sections, failures)
+
+
 def check_turned_off(name, result, failures):
     fields, sections = report_boot(name, result)
     check_skipped(name, fields, sections,
@@ -1252,7 +1398,19 @@ def panel_chain(number, chain, work, kernel, initramfs, disk, refs, timeout, fai
     chain_disk = os.path.join(where, "board.img")
     run(["cp", "--sparse=always", disk, chain_disk])
     add_readback(chain_disk)
+    # The frame buffer's own presenter is what these boots read back.
+    set_default(chain_disk, "FBDEMO_OUTPUT", "fbdev")
     for name, append, size, layout in chain:
+        if not wanted(name):
+            continue
+        if layout == "kms":
+            set_default(chain_disk, "FBDEMO_OUTPUT", None)
+            log(f"{name}: booting with a cirrus panel, FBDEMO_OUTPUT as it comes; the show at "
+                f"{size[0]} x {size[1]} through KMS")
+            result = show_boot(name, where, kernel, initramfs, chain_disk, None, [], 0, timeout,
+                               append=append, **CIRRUS)
+            check_cirrus_kms(name, result, size, failures)
+            continue
         if size is None:
             log(f"{name}: booting with a 1280 x 800 panel and \"{append}\"")
             result = show_boot(name, where, kernel, initramfs, chain_disk, (1280, 800), [], 0,
@@ -1303,7 +1461,11 @@ def main():
                     "fbdemo_*_armhf.deb in the build tree)")
     ap.add_argument("--emulator", default="qemu-arm|-cpu|cortex-a9|-L|" + SYSROOT)
     ap.add_argument("--timeout", type=float, default=900, help="seconds for each boot")
+    ap.add_argument("--boots", help="only the boots so named, separated by commas (default: "
+                    "every boot)")
     args = ap.parse_args()
+    global ONLY
+    ONLY = set(args.boots.split(",")) if args.boots else None
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.work)
     source = os.path.abspath(args.source)
@@ -1318,7 +1480,10 @@ def main():
     t0 = time.monotonic()
     deb = os.path.abspath(args.deb) if args.deb else find_deb(build)
 
-    sizes = sorted(set(SIZES) | {boot[2] for chain in PANEL_CHAINS for boot in chain if boot[2]})
+    sizes = sorted({boot[2] for chain in CHAINS + [ALONE] for boot in chain
+                    if boot[2] and wanted(boot[0])} |
+                   {boot[2] for chain in PANEL_CHAINS for boot in chain
+                    if boot[2] and boot[3] != "kms" and wanted(boot[0])})
     refs = {size: Reference(build, work, cache, source, emulator, list(size),
                             ["-D", str(size[0]), str(size[1])]) for size in sizes}
 
@@ -1337,16 +1502,21 @@ def main():
         os.makedirs(where, exist_ok=True)
         chain_disk = os.path.join(where, "board.img")
         run(["cp", "--sparse=always", disk, chain_disk])
-        for name, panel, size, default_args in chain:
+        for name, panel, size, default_args, append in chain:
+            if not wanted(name):
+                continue
             if default_args is not None:
-                set_default_args(chain_disk, default_args)
+                set_default(chain_disk, "FBDEMO_ARGS", default_args)
                 log(f"{name}: /etc/default/fbdemo now says FBDEMO_ARGS=\"{default_args}\"")
             expected, rows = [], 0
-            if size:
+            if size and name not in PACED:
                 meta, frames = refs[size].get()
                 log(f"reference at {size[0]} x {size[1]}: {meta['frames']} frames, pauses "
                     f"after frames {meta['pauses']} ({meta['seconds']} s under qemu-arm)")
-                expected = [hashlib.sha256(rgb).digest() for _, rgb in frames]
+                # Through KMS the console comes back as the show ends: the last frame is on
+                # the display for a refresh only, the pauses' frames for 2 s.
+                expected = [hashlib.sha256(rgb).digest() for index, rgb in frames
+                            if index in meta["pauses"]]
                 rows = size[1]
             log(f"{name}: booting" + (f" with a {panel[0]} x {panel[1]} panel" if panel else
                                       " without a display"))
@@ -1354,13 +1524,26 @@ def main():
             if name in AFTER_SHOW:
                 prepare_failure_cases(chain_disk)
                 after = run_failure_cases
+            elif name in PACED:
+                after = run_unpaced(size)
             result = show_boot(name, where, kernel, initramfs, chain_disk, panel, expected,
-                               rows, args.timeout, after)
+                               rows, args.timeout, after, append=append)
             if size:
-                check_show(name, result, refs[size].get(), failures)
+                meta, frames = refs[size].get()
+                watched = [] if name in PACED else [f for f in frames if f[0] in meta["pauses"]]
+                check_show(name, result, (meta, watched), failures)
+                refresh = check_kms(name, result, size, (*panel, "Virtual-1"), failures)
+                fields, _ = parse_probe(result["probe"])
+                log(f"{name}: /dev/fb0 is {fields.get('fbzero')}")
+                if append == NO_FBDEV and fields.get("fbzero") != "absent":
+                    failures.append(f"{name}: /dev/fb0 is there without fbdev emulation")
+                if name in TEAR_FREE:
+                    check_tear_free(name, result, meta, failures)
+                if name in PACED:
+                    check_paced(name, result, refresh, meta["frames"], failures)
             else:
                 check_no_display(name, result, failures)
-            if after:
+            if name in AFTER_SHOW:
                 check_failure_cases(name, result["after"], failures)
 
     errors = []
@@ -1391,6 +1574,8 @@ def main():
         t.start()
     for t in threads:
         t.join()
+    if any(wanted(boot[0]) for boot in ALONE):
+        guarded(len(threads) + 1, ALONE)
     failures += [str(e) for e in errors]
     os.unlink(disk)
     # References of other programs are of no further use.

@@ -37,6 +37,19 @@ TEST(FbModeTool, RefusesWhatIsNoFrameBuffer) {
          {},
          plain + ": not a frame-buffer device: a regular file, not a character device\n"},
         {{"--mode", missing}, {}, missing + ": cannot open: No such file or directory\n"},
+        {{"--kms", plain},
+         {},
+         plain + ": not a KMS display device (not a character device); name a card such as "
+                 "/dev/dri/card0\n"},
+        {{"--kms", fifo},
+         {},
+         fifo + ": not a KMS display device (not a character device); name a card such as "
+                "/dev/dri/card0\n"},
+        {{"--kms", "/dev/null"},
+         {},
+         "/dev/null: not a KMS display device (Inappropriate ioctl for device); name a card "
+         "such as /dev/dri/card0\n"},
+        {{"--kms", missing}, {}, missing + ": cannot open: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const auto r = fbtest::run_program(FBDEMO_FBMODE_BIN, c.args, dir.path(), c.env);
@@ -53,6 +66,7 @@ TEST(FbModeTool, HelpVersionAndTooManyArguments) {
     const std::string usage =
         "usage: fbdemo-fbmode [--dump] [DEVICE]   (default $FRAMEBUFFER, then /dev/fb0)\n"
         "       fbdemo-fbmode --mode FILE         (a mode written by --dump)\n"
+        "       fbdemo-fbmode --kms [CARD]        (default: the first card with a display)\n"
         "       fbdemo-fbmode --help | --version\n";
     const fbtest::Env env = {{"FRAMEBUFFER", dir.file("missing")}};
     for (const char* help : {"-h", "--help"}) {
@@ -64,7 +78,8 @@ TEST(FbModeTool, HelpVersionAndTooManyArguments) {
     EXPECT_EQ(r.out, "fbdemo-fbmode " FBDEMO_VERSION "\n");
     EXPECT_EQ(r.exit_code, 0);
     const std::vector<std::string> wrong[] = {
-        {"a", "b"}, {"--mode"}, {"--mode", "a", "b"}, {"--dump", "a", "b"}, {"--size"}, {"-h", "a"},
+        {"a", "b"}, {"--mode"},  {"--mode", "a", "b"}, {"--dump", "a", "b"},
+        {"--size"}, {"-h", "a"}, {"--kms", "a", "b"},  {"--kms", "--dump"},
     };
     for (const auto& args : wrong) {
         r = fbtest::run_program(FBDEMO_FBMODE_BIN, args, dir.path());

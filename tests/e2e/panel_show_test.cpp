@@ -27,12 +27,6 @@ constexpr int W = 160, H = 100;
 // tunnel, the ending picture's pause and the last frame.
 const std::set<size_t> KEPT = {0, 14, 400, 1200, 1466, 1474};
 
-void stage(const DemoDir& d) {
-    for (const char* name : {"Prologue.txt", "Welcome.bmp", "Ending.bmp", "Tiles_1.bmp"}) {
-        std::filesystem::copy_file(std::string(FBDEMO_BINARY_DIR "/run/") + name, d.dir.file(name));
-    }
-}
-
 std::string panel_text(int bpp, const char* channels, int line) {
     return "xres=" + std::to_string(W) + " yres=" + std::to_string(H) +
            " bits_per_pixel=" + std::to_string(bpp) + " line_length=" + std::to_string(line) + " " +
@@ -65,15 +59,10 @@ std::string with_panel_line(std::string startup, const std::string& line) {
 TEST_P(PanelShow, EveryFrameIsTheShowsFrameConverted) {
     const Panel& p = GetParam();
     // The show's own 32-bit frames, the reference.
-    DemoDir plain;
-    stage(plain);
-    fbtest::FifoFrameReader plain_frames(plain.framebuffer(), size_t{W} * H * 4, KEPT);
-    const auto plain_run = fbtest::run_fbdemo(plain, {"-D", std::to_string(W), std::to_string(H)});
-    const fbtest::FrameCollector& want = plain_frames.finish();
-    ASSERT_EQ(plain_run.exit_code, 0);
+    const fbtest::FrameCollector want = fbtest::plain_show_frames(W, H, KEPT);
 
     DemoDir d;
-    stage(d);
+    fbtest::stage_show(d);
     const size_t frame_bytes = size_t{W} * H * p.bytes;
     fbtest::FifoFrameReader reader(d.framebuffer(), frame_bytes, KEPT);
     const std::string text = panel_text(p.bytes * 8, p.channels, W * p.bytes);
@@ -136,7 +125,7 @@ TEST(PanelShow, RefusedLayoutsWriteNothing) {
     };
     for (const auto& c : cases) {
         DemoDir d;
-        stage(d);
+        fbtest::stage_show(d);
         fbtest::write_file(d.framebuffer(), "");
         const auto r = fbtest::run_fbdemo(d, {"-D", std::to_string(W), std::to_string(H)},
                                           {{"FBDEMO_PANEL", c.panel}});

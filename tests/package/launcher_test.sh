@@ -28,11 +28,18 @@ launch=$work/usr/bin/fbdemo-launch
 # The launcher as a user starts it: through the emulator for an ARM build.
 run_launch=(${emulator[@]+"${emulator[@]}"} "$launch")
 
-# fbdemo-fbmode reads the case's mode from text; fbdemo notes its directory, arguments and
-# settings, says what FAKE_SAY and FAKE_LINES ask, and ends as the case asks: with a status,
-# by a signal, or (FAKE_SLEEP) playing on until it is stopped, its pid in show-pid.
+# fbdemo-fbmode reads the case's mode from text; asked about KMS cards, it gives FAKE_KMS as
+# its report (with FAKE_KMS_STATUS), or says there is no card. fbdemo notes its directory,
+# arguments and settings, says what FAKE_SAY and FAKE_LINES ask, and ends as the case asks:
+# with a status, by a signal, or (FAKE_SLEEP) playing on until it is stopped, its pid in
+# show-pid.
 cat >"$work/bin/fbdemo-fbmode" <<EOF
 #!/bin/sh
+if [ "\$1" = --kms ]; then
+    [ -n "\${FAKE_KMS:-}" ] || { echo "no KMS card: /dev/dri has no card0 to card15"; exit 2; }
+    printf '%s\\n' "\$FAKE_KMS"
+    exit \${FAKE_KMS_STATUS:-0}
+fi
 echo "\$*" >"$work/fbmode-args"
 exec ${emulator[*]} "$work/usr/bin/fbdemo-fbmode" --mode "$work/mode"
 EOF
@@ -44,7 +51,7 @@ for a in "\$@"; do printf ' [%s]' "\$a" >>"$work/started"; done
 [ -z "\${FAKE_LINES:-}" ] || seq -f 'line %g of the show' "\$FAKE_LINES"
 [ -z "\${FAKE_SIGNAL:-}" ] || kill -s "\$FAKE_SIGNAL" \$\$
 printf '%s' "\${FBDEMO_PANEL-unset}" >"$work/panel"
-printf '%s' "\${FBDEMO_OUTPUT-unset} \${FBDEMO_PACE-unset}" >"$work/output"
+printf '%s %s' "\${FBDEMO_OUTPUT-unset}" "\${FBDEMO_PACE-unset}" >"$work/output"
 if [ -n "\${FAKE_SLEEP:-}" ]; then
     [ -z "\${FAKE_IGNORE_TERM:-}" ] || trap '' TERM
     echo \$\$ >"$work/show-pid.new" && mv "$work/show-pid.new" "$work/show-pid"
@@ -115,6 +122,12 @@ check() {
 # ("unset": without it).
 panel_was() {
     [ "$(cat "$work/panel")" = "$1" ] || fail "$2: FBDEMO_PANEL was \"$(cat "$work/panel")\", not $1"
+}
+
+# output_was "OUTPUT PACE" NAME: the show of the last check was started with FBDEMO_OUTPUT and
+# FBDEMO_PACE so.
+output_was() {
+    [ "$(cat "$work/output")" = "$1" ] || fail "$2: FBDEMO_OUTPUT and FBDEMO_PACE were \"$(cat "$work/output")\", not $1"
 }
 
 # The panel's mode decides the size, or why there is no show.
@@ -194,7 +207,7 @@ check "the show's own status" 3 " [-D] [1280] [800]" "the show failed with statu
     FAKE_STATUS=3
 
 # The device: waited for a while; a board without a display skips the show with one line.
-check "no frame buffer" 0 - "the show is skipped: no display ($work/none did not appear within 2 seconds)" "" \
+check "no frame buffer" 0 - "the show is skipped: no display ($work/none did not appear within 2 seconds, and no KMS card has a display connected)" "" \
     FRAMEBUFFER="$work/none"
 [ "$(wc -l <"$work/err")" = 1 ] || fail "no frame buffer: not one line: $(cat "$work/err")"
 touch "$work/regular"
@@ -209,6 +222,37 @@ check "a wait of ten digits" 1 - "FBDEMO_WAIT is \"1000000000\"" "" FBDEMO_WAIT=
 check "a wait of an hour and a second" 1 - "it must be a number of seconds from 0 to 3600" "" \
     FBDEMO_WAIT=3601
 check "a wait of an hour" 0 " [-D] [1280] [800]" "" "" FBDEMO_WAIT=3600
+
+# A KMS card with a display connected is preferred, paced to the display unless told otherwise;
+# FBDEMO_OUTPUT in /etc/default/fbdemo chooses either.
+kms=$'/dev/dri/card0: connector Virtual-1, preferred mode 1024x768 at 60.00 Hz\nFBDEMO_OUTPUT=kms:/dev/dri/card0:Virtual-1 fbdemo -D 1024 768'
+check "a KMS display" 0 " [-D] [1024] [768]" \
+    "starting: FBDEMO_OUTPUT=kms:/dev/dri/card0:Virtual-1 FBDEMO_PACE=display fbdemo -D 1024 768" "" \
+    FAKE_KMS="$kms"
+output_was "kms:/dev/dri/card0:Virtual-1 display" "a KMS display"
+panel_was unset "a KMS display"
+check "a KMS display, pacing off" 0 " [-D] [1024] [768]" "" "" FAKE_KMS="$kms" FBDEMO_PACE=off
+output_was "kms:/dev/dri/card0:Virtual-1 off" "a KMS display, pacing off"
+check "a KMS display, the frame buffer chosen" 0 " [-D] [1280] [800]" "" "" FAKE_KMS="$kms" \
+    FBDEMO_OUTPUT=fbdev
+output_was "fbdev display" "the frame buffer chosen"
+check "the frame buffer alone" 0 " [-D] [1280] [800]" "" ""
+output_was "fbdev display" "the frame buffer alone"
+check "FBDEMO_ARGS smaller than the KMS mode" 0 " [-D] [640] [480]" "" "" FAKE_KMS="$kms" \
+    FBDEMO_ARGS="-D 640 480"
+check "FBDEMO_ARGS wider than the KMS mode" 1 - "the panel shows 1024 pixels across, fewer than the frame's 1280" \
+    "" FAKE_KMS="$kms" FBDEMO_ARGS="-D 1280 800"
+check "KMS only, no display connected" 0 - "the show is skipped: no display (no KMS card had a display connected within 2 seconds)" \
+    "" FBDEMO_OUTPUT=kms
+check "KMS only, a card that cannot be used" 1 - "not starting the show: no KMS card can be used" "" \
+    FBDEMO_OUTPUT=kms FAKE_KMS="/dev/dri/card0: cannot open: Permission denied" FAKE_KMS_STATUS=1
+grep -qF "/dev/dri/card0: cannot open: Permission denied" "$work/err" ||
+    fail "the launcher did not say why the card cannot be used"
+check "a report without the command line is no KMS display" 0 " [-D] [1280] [800]" "" "" \
+    FAKE_KMS="/dev/dri/card0: connector Virtual-1"
+output_was "fbdev display" "a report without the command line"
+check "an FBDEMO_OUTPUT that is unknown" 1 - "FBDEMO_OUTPUT is \"hdmi\"; it must be auto, kms or fbdev" \
+    "" FBDEMO_OUTPUT=hdmi
 
 # The refusals after the mode was read.
 check "FBDEMO_ARGS of height 0" 1 - "a frame needs at least one row" "" FBDEMO_ARGS="-D 1280 0"

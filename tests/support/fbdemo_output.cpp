@@ -1,5 +1,7 @@
 #include "fbdemo_output.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -141,6 +143,22 @@ RunResult run_fbdemo(const DemoDir& d, const std::vector<std::string>& args, con
         }
     }
     return run_program(FBDEMO_BIN, args, d.dir.path(), full);
+}
+
+void stage_show(const DemoDir& d) {
+    for (const char* name : {"Prologue.txt", "Welcome.bmp", "Ending.bmp", "Tiles_1.bmp"}) {
+        std::filesystem::copy_file(std::string(FBDEMO_BINARY_DIR "/run/") + name, d.dir.file(name));
+    }
+}
+
+FrameCollector plain_show_frames(int width, int height, const std::set<size_t>& keep) {
+    DemoDir plain;
+    stage_show(plain);
+    FifoFrameReader frames(plain.framebuffer(), size_t(width) * height * 4, keep);
+    const auto run = run_fbdemo(plain, {"-D", std::to_string(width), std::to_string(height)});
+    const FrameCollector& got = frames.finish();
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    return got;
 }
 
 }  // namespace fbtest

@@ -3,9 +3,11 @@
 // output from these pieces so that every test sees the same, byte-exact texts.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "frames.h"
 #include "test_support.h"
 
 namespace fbtest {
@@ -69,5 +71,11 @@ struct DemoDir {
 // files; entries of env override them (each must name a real path: an empty value would let
 // the program fall back to the machine's devices).
 RunResult run_fbdemo(const DemoDir& d, const std::vector<std::string>& args, const Env& env = {});
+
+// Copies the prologue and the three pictures of the build's run/ directory into d.
+void stage_show(const DemoDir& d);
+// The show's own 32-bit frames at width x height, the reference of the tests that present
+// them otherwise: hashed, those of `keep` kept whole. The run must end with status 0.
+FrameCollector plain_show_frames(int width, int height, const std::set<size_t>& keep);
 
 }  // namespace fbtest

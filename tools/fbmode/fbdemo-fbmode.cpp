@@ -6,9 +6,11 @@
 //   fbdemo-fbmode [DEVICE]          DEVICE defaults to $FRAMEBUFFER, then /dev/fb0
 //   fbdemo-fbmode --dump [DEVICE]   prints the mode as name=value lines
 //   fbdemo-fbmode --mode FILE       judges a mode written by --dump (on another machine)
+//   fbdemo-fbmode --kms [CARD]      the connector and mode the show's KMS output would take
 //   fbdemo-fbmode --help | --version
 //
-// Exit status: 0 the mode fits, 2 it does not, 1 the device or file could not be read.
+// Exit status: 0 the mode fits, 2 it does not, 1 the device or file could not be read. With
+// --kms: 0 a display is connected, 2 none is (or there is no card), 1 the card cannot be used.
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <sys/ioctl.h>
@@ -27,6 +29,7 @@
 #include "devices.h"
 #include "fb_mode.h"
 #include "gfx_file.h"
+#include "output.h"
 #include "tool_cli.h"
 
 namespace {
@@ -34,6 +37,7 @@ namespace {
 const char USAGE[] =
     "usage: fbdemo-fbmode [--dump] [DEVICE]   (default $FRAMEBUFFER, then /dev/fb0)\n"
     "       fbdemo-fbmode --mode FILE         (a mode written by --dump)\n"
+    "       fbdemo-fbmode --kms [CARD]        (default: the first card with a display)\n"
     "       fbdemo-fbmode --help | --version\n";
 
 // Reads the mode of a device; false after saying why it could not.
@@ -165,6 +169,42 @@ fb_driver driver_of(const std::string& name, const std::string& id, bool on_this
     return d;
 }
 
+// The KMS card's connector and mode that the show's output would take (on the card named, else
+// the first with a display connected), as a line and the command line that shows the frames.
+int report_kms(const char* named) {
+    std::vector<std::string> cards;
+    if (named != nullptr) {
+        cards.emplace_back(named);
+    } else {
+        cards = output_cards();
+    }
+    if (cards.empty()) {
+        std::puts("no KMS card: /dev/dri has no card0 to card15");
+        return 2;
+    }
+    std::string first_reason;
+    kms_result first = kms_result::ok;
+    for (const std::string& card : cards) {
+        kms_probe_result r;
+        std::string why;
+        const kms_result got = output_probe_card(card, nullptr, &r, &why);
+        if (got == kms_result::ok) {
+            std::printf("%s: connector %s, preferred mode %ux%u at %s\n", card.c_str(),
+                        r.connector.c_str(), r.width, r.height,
+                        kms_refresh_text(r.refresh_mhz).c_str());
+            std::printf("FBDEMO_OUTPUT=kms:%s:%s fbdemo -D %u %u\n", card.c_str(),
+                        r.connector.c_str(), r.width, r.height);
+            return 0;
+        }
+        if (first_reason.empty()) {
+            first_reason = why;
+            first = got;
+        }
+    }
+    std::printf("%s\n", first_reason.c_str());
+    return first == kms_result::no_display ? 2 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +216,13 @@ int main(int argc, char** argv) {
     if (first == "--version") {
         std::puts("fbdemo-fbmode " FBDEMO_VERSION);
         return argc == 2 ? 0 : 1;
+    }
+    if (first == "--kms") {
+        if (argc > 3 || (argc == 3 && argv[2][0] == '-')) {
+            std::fputs(USAGE, stdout);
+            return 1;
+        }
+        return report_kms(argc == 3 ? argv[2] : nullptr);
     }
     const bool dump = first == "--dump";
     const bool from_file = first == "--mode";
