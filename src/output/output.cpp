@@ -5,12 +5,14 @@
 #include <linux/fb.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "devices.h"
 #include "gfx_panel.h"
@@ -20,6 +22,8 @@ namespace {
 
 // The cards tried, in order, when FBDEMO_OUTPUT=kms names none.
 constexpr int MOST_CARDS = 16;
+// The character-device major number of every DRM card (Documentation/admin-guide/devices).
+constexpr unsigned DRM_CHAR_MAJOR = 226;
 
 int64_t now_ns() {
     timespec t{};
@@ -135,6 +139,15 @@ int open_card(const std::string& path, std::string* text) {
         *text = path +
                 ": not a KMS display device (not a character device); name a card such as "
                 "/dev/dri/card0";
+        close(fd);
+        return -1;
+    }
+    // Asked of another device, the card's ioctls would answer with whatever that driver (or an
+    // emulator) makes of them: the device's number tells at once.
+    if (major(st.st_rdev) != DRM_CHAR_MAJOR) {
+        *text = path + ": not a KMS display device (a device of another driver, " +
+                std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) +
+                "); name a card such as /dev/dri/card0";
         close(fd);
         return -1;
     }

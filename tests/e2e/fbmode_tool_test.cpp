@@ -47,7 +47,7 @@ TEST(FbModeTool, RefusesWhatIsNoFrameBuffer) {
                 "/dev/dri/card0\n"},
         {{"--kms", "/dev/null"},
          {},
-         "/dev/null: not a KMS display device (Inappropriate ioctl for device); name a card "
+         "/dev/null: not a KMS display device (a device of another driver, 1:3); name a card "
          "such as /dev/dri/card0\n"},
         {{"--kms", missing}, {}, missing + ": cannot open: No such file or directory\n"},
     };

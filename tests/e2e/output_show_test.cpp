@@ -29,8 +29,8 @@ TEST(OutputShow, SettingsAndDevicesItCannotUseWriteNothing) {
         {"FBDEMO_OUTPUT", "hdmi",
          "Output: FBDEMO_OUTPUT=hdmi is not \"fbdev\", \"kms\" or \"kms:CARD[:CONNECTOR]\""},
         {"FBDEMO_OUTPUT", "kms:/dev/null",
-         "Output: /dev/null: not a KMS display device (Inappropriate ioctl for device); name a "
-         "card such as /dev/dri/card0"},
+         "Output: /dev/null: not a KMS display device (a device of another driver, 1:3); name "
+         "a card such as /dev/dri/card0"},
         {"FBDEMO_OUTPUT", "kms:@",
          ": not a KMS display device (not a character device); name a card such as "
          "/dev/dri/card0"},
