@@ -184,6 +184,8 @@ transp=0/0
 line_length=2560" FBDEMO_ARGS="-D 1281 800"
 check "FBDEMO_ARGS taller than the panel" 1 - "the panel shows 800 rows, fewer than the frame's 900" \
     "" FBDEMO_ARGS="-D 1280 900"
+check "FBDEMO_ARGS one row taller than the panel" 1 - "the panel shows 800 rows, fewer than the frame's 801" \
+    "" FBDEMO_ARGS="-D 1280 801"
 check "FBDEMO_ARGS that the show ignores" 1 - "so the show ignores it and draws its default frames of 1680 x 1050" \
     "" FBDEMO_ARGS="-D 1280 800 ; touch $work/evaluated"
 check "FBDEMO_ARGS that is one word" 1 - "is a single word" "" FBDEMO_ARGS='$(id)'
@@ -329,6 +331,10 @@ check "neither FBDEMO_OUTPUT nor FBDEMO_PACE" 0 " [-D] [1280] [800]" "" ""
 long_path=/$(printf '%04096d' 0)
 check "a FRAMEBUFFER longer than a path" 1 - "FRAMEBUFFER is 4097 bytes long, more than the 4095" "" \
     FRAMEBUFFER="$long_path"
+check "a FRAMEBUFFER one byte longer than a path" 1 - "FRAMEBUFFER is 4096 bytes long, more than the 4095" \
+    "" FRAMEBUFFER="${long_path%0}"
+check "a FRAMEBUFFER as long as a path" 0 - "the show is skipped: no display (${long_path%00}" "" \
+    FRAMEBUFFER="${long_path%00}" FBDEMO_WAIT=0
 check "an FBDEMO_DATADIR longer than a path" 1 - "FBDEMO_DATADIR is 4097 bytes long" "" \
     FBDEMO_DATADIR="$long_path"
 
@@ -423,6 +429,10 @@ console=full
 check "a console that is full" 0 " [-D] [1280] [800]" "the console (standard output) cannot be written: No space left on device" \
     "" FAKE_LINES=20000
 journal_has_every_line "a console that is full"
+# The journal takes each piece of the show's output before the console is tried: the show's
+# first line is there before the line that says the console failed.
+[ "$(grep -m 1 -e '^line 1 of the show$' -e 'the console (standard output)' "$work/err")" = \
+    "line 1 of the show" ] || fail "a console that is full: the journal's copy waited for the console"
 console=closed
 check "a console that is closed" 0 " [-D] [1280] [800]" "the console (standard output) is closed; the show's lines go on to the journal alone" \
     "" FAKE_LINES=20000
