@@ -5,7 +5,7 @@
 #   launcher_test.sh SOURCE WORK_DIR [EMULATOR]   (SOURCE: the fbdemo package, or a build
 #                                                 directory with the programs; EMULATOR:
 #                                                 words joined by '|', for ARM programs)
-# Every run of the launcher has a bound of its own, so that no row can hang the test.
+# Every run of a program has a bound of its own, so that no row can hang the test.
 set -euo pipefail
 src=$1
 work=$2
@@ -259,7 +259,7 @@ vt=$(printf '\v')
 for word in 1280 01280 0x500 0X500 0x 0 -0 00 +12 -12 1280px 0777 0778 08 0x1g 0xffffffff \
     99999999999 -99999999999 2147483647 2147483648 -2147483648 -2147483649 abc - + +-5 \
     "${vt}12"; do
-    shows=$(FBDEMO_CONSOLE="$work/none/tty1" FRAMEBUFFER="$work/none/fb0" \
+    shows=$(FBDEMO_CONSOLE="$work/none/tty1" FRAMEBUFFER="$work/none/fb0" timeout -k 2 "$bound" \
         ${emulator[@]+"${emulator[@]}"} "$work/usr/bin/fbdemo" -D "$word" 0 | head -1 || true)
     check "the width \"$word\"" 1 - "asks for frames of" "" FBDEMO_ARGS="-D $word 0"
     reads=$(sed -n 's/.* asks for frames of \(-*[0-9]*\) x 0.*/\1/p' "$work/err")
@@ -300,10 +300,12 @@ check "a show ended by SIGSEGV" 139 " [-D] [1280] [800]" "ended by signal 11 (SI
     FAKE_SIGNAL=SEGV
 
 # The kernel's command line: fbdemo.enable=0 skips the show at once, without waiting for the
-# device (the wait here would outlast the test).
+# device (the wait here would outlast the row's bound).
 printf 'console=ttyAMA0 fbdemo.enable=0 quiet\n' >"$work/cmdline-off"
+bound=8
 check "fbdemo.enable=0" 0 - "the show is skipped: fbdemo.enable=0 is on the kernel's command line" "" \
     FBDEMO_CMDLINE="$work/cmdline-off" FRAMEBUFFER="$work/none" FBDEMO_WAIT=3600
+bound=20
 printf 'fbdemo.enable=1 xfbdemo.enable=0 fbdemo.enable=[0]\n' >"$work/cmdline-on"
 # What the pattern would match, were it expanded where the launcher starts.
 touch "fbdemo.enable=0"
