@@ -5,7 +5,7 @@
 #   launcher_test.sh SOURCE WORK_DIR [EMULATOR]   (SOURCE: the fbdemo package, or a build
 #                                                 directory with the programs; EMULATOR:
 #                                                 words joined by '|', for ARM programs)
-# Every run of the launcher has a bound of its own, so that no row can hang the test.
+# Every run of a program has a bound of its own, so that no row can hang the test.
 set -euo pipefail
 src=$1
 work=$2
@@ -197,6 +197,8 @@ transp=0/0
 line_length=2560" FBDEMO_ARGS="-D 1281 800"
 check "FBDEMO_ARGS taller than the panel" 1 - "the panel shows 800 rows, fewer than the frame's 900" \
     "" FBDEMO_ARGS="-D 1280 900"
+check "FBDEMO_ARGS one row taller than the panel" 1 - "the panel shows 800 rows, fewer than the frame's 801" \
+    "" FBDEMO_ARGS="-D 1280 801"
 check "FBDEMO_ARGS that the show ignores" 1 - "so the show ignores it and draws its default frames of 1680 x 1050" \
     "" FBDEMO_ARGS="-D 1280 800 ; touch $work/evaluated"
 check "FBDEMO_ARGS that is one word" 1 - "is a single word" "" FBDEMO_ARGS='$(id)'
@@ -301,7 +303,7 @@ vt=$(printf '\v')
 for word in 1280 01280 0x500 0X500 0x 0 -0 00 +12 -12 1280px 0777 0778 08 0x1g 0xffffffff \
     99999999999 -99999999999 2147483647 2147483648 -2147483648 -2147483649 abc - + +-5 \
     "${vt}12"; do
-    shows=$(FBDEMO_CONSOLE="$work/none/tty1" FRAMEBUFFER="$work/none/fb0" \
+    shows=$(FBDEMO_CONSOLE="$work/none/tty1" FRAMEBUFFER="$work/none/fb0" timeout -k 2 "$bound" \
         ${emulator[@]+"${emulator[@]}"} "$work/usr/bin/fbdemo" -D "$word" 0 | head -1 || true)
     check "the width \"$word\"" 1 - "asks for frames of" "" FBDEMO_ARGS="-D $word 0"
     reads=$(sed -n 's/.* asks for frames of \(-*[0-9]*\) x 0.*/\1/p' "$work/err")
@@ -342,10 +344,12 @@ check "a show ended by SIGSEGV" 139 " [-D] [1280] [800]" "ended by signal 11 (SI
     FAKE_SIGNAL=SEGV
 
 # The kernel's command line: fbdemo.enable=0 skips the show at once, without waiting for the
-# device (the wait here would outlast the test).
+# device (the wait here would outlast the row's bound).
 printf 'console=ttyAMA0 fbdemo.enable=0 quiet\n' >"$work/cmdline-off"
+bound=8
 check "fbdemo.enable=0" 0 - "the show is skipped: fbdemo.enable=0 is on the kernel's command line" "" \
     FBDEMO_CMDLINE="$work/cmdline-off" FRAMEBUFFER="$work/none" FBDEMO_WAIT=3600
+bound=20
 printf 'fbdemo.enable=1 xfbdemo.enable=0 fbdemo.enable=[0]\n' >"$work/cmdline-on"
 # What the pattern would match, were it expanded where the launcher starts.
 touch "fbdemo.enable=0"
@@ -373,6 +377,10 @@ check "neither FBDEMO_OUTPUT nor FBDEMO_PACE" 0 " [-D] [1280] [800]" "" ""
 long_path=/$(printf '%04096d' 0)
 check "a FRAMEBUFFER longer than a path" 1 - "FRAMEBUFFER is 4097 bytes long, more than the 4095" "" \
     FRAMEBUFFER="$long_path"
+check "a FRAMEBUFFER one byte longer than a path" 1 - "FRAMEBUFFER is 4096 bytes long, more than the 4095" \
+    "" FRAMEBUFFER="${long_path%0}"
+check "a FRAMEBUFFER as long as a path" 0 - "the show is skipped: no display (${long_path%00}" "" \
+    FRAMEBUFFER="${long_path%00}" FBDEMO_WAIT=0
 check "an FBDEMO_DATADIR longer than a path" 1 - "FBDEMO_DATADIR is 4097 bytes long" "" \
     FBDEMO_DATADIR="$long_path"
 
@@ -467,6 +475,10 @@ console=full
 check "a console that is full" 0 " [-D] [1280] [800]" "the console (standard output) cannot be written: No space left on device" \
     "" FAKE_LINES=20000
 journal_has_every_line "a console that is full"
+# The journal takes each piece of the show's output before the console is tried: the show's
+# first line is there before the line that says the console failed.
+[ "$(grep -m 1 -e '^line 1 of the show$' -e 'the console (standard output)' "$work/err")" = \
+    "line 1 of the show" ] || fail "a console that is full: the journal's copy waited for the console"
 console=closed
 check "a console that is closed" 0 " [-D] [1280] [800]" "the console (standard output) is closed; the show's lines go on to the journal alone" \
     "" FAKE_LINES=20000
