@@ -29,13 +29,16 @@ launch=$work/usr/bin/fbdemo-launch
 run_launch=(${emulator[@]+"${emulator[@]}"} "$launch")
 
 # fbdemo-fbmode reads the case's mode from text; asked about KMS cards, it gives FAKE_KMS as
-# its report (with FAKE_KMS_STATUS), or says there is no card. fbdemo notes its directory,
+# its report (with FAKE_KMS_STATUS), or says there is no card, or ends by FAKE_KMS_SIGNAL,
+# or (FAKE_KMS_SLEEP) answers only when stopped. fbdemo notes its directory,
 # arguments and settings, says what FAKE_SAY and FAKE_LINES ask, and ends as the case asks:
 # with a status, by a signal, or (FAKE_SLEEP) playing on until it is stopped, its pid in
 # show-pid.
 cat >"$work/bin/fbdemo-fbmode" <<EOF
 #!/bin/sh
 if [ "\$1" = --kms ]; then
+    [ -z "\${FAKE_KMS_SIGNAL:-}" ] || kill -s "\$FAKE_KMS_SIGNAL" \$\$
+    [ -z "\${FAKE_KMS_SLEEP:-}" ] || exec sleep "\$FAKE_KMS_SLEEP"
     [ -n "\${FAKE_KMS:-}" ] || { echo "no KMS card: /dev/dri has no card0 to card15"; exit 2; }
     printf '%s\\n' "\$FAKE_KMS"
     exit \${FAKE_KMS_STATUS:-0}
@@ -253,8 +256,46 @@ grep -qF "/dev/dri/card0: cannot open: Permission denied" "$work/err" ||
 check "a report without the command line is no KMS display" 0 " [-D] [1280] [800]" "" "" \
     FAKE_KMS="/dev/dri/card0: connector Virtual-1"
 output_was "fbdev display" "a report without the command line"
-check "an FBDEMO_OUTPUT that is unknown" 1 - "FBDEMO_OUTPUT is \"hdmi\"; it must be auto, kms or fbdev" \
-    "" FBDEMO_OUTPUT=hdmi
+# Either output by name, or found by itself, with or without the frame buffer beside it.
+while IFS='|' read -r name output fb started; do
+    check "$name" 0 "$started" "" "" FAKE_KMS="$kms" FBDEMO_OUTPUT="$output" FRAMEBUFFER="$fb"
+done <<TABLE
+FBDEMO_OUTPUT empty, a KMS display||/dev/null| [-D] [1024] [768]
+FBDEMO_OUTPUT=auto, a KMS display|auto|/dev/null| [-D] [1024] [768]
+FBDEMO_OUTPUT=auto, a KMS display and no frame buffer|auto|$work/none| [-D] [1024] [768]
+KMS only, a KMS display and no frame buffer|kms|$work/none| [-D] [1024] [768]
+KMS only, a KMS display and the frame buffer|kms|/dev/null| [-D] [1024] [768]
+TABLE
+output_was "kms:/dev/dri/card0:Virtual-1 display" "KMS only"
+# Only a report that ends well, with the whole command line, names a KMS display.
+while IFS='|' read -r name status report; do
+    check "a KMS report $name" 0 " [-D] [1280] [800]" "" "" FAKE_KMS="$report" FAKE_KMS_STATUS="$status"
+    output_was "fbdev display" "a KMS report $name"
+done <<'TABLE'
+with a failing status|1|FBDEMO_OUTPUT=kms:/dev/dri/card0:Virtual-1 fbdemo -D 1024 768
+with a width of 0|0|FBDEMO_OUTPUT=kms:/dev/dri/card0:Virtual-1 fbdemo -D 0 768
+with a negative height|0|FBDEMO_OUTPUT=kms:/dev/dri/card0:Virtual-1 fbdemo -D 1024 -768
+with more words|0|FBDEMO_OUTPUT=kms:/dev/dri/card0:Virtual-1 fbdemo -D 1024 768 60
+with a size beyond 32 bits|0|FBDEMO_OUTPUT=kms:/dev/dri/card0:Virtual-1 fbdemo -D 4294967296 768
+without kms:|0|FBDEMO_OUTPUT=/dev/dri/card0:Virtual-1 fbdemo -D 1024 768
+indented|0| FBDEMO_OUTPUT=kms:/dev/dri/card0:Virtual-1 fbdemo -D 1024 768
+TABLE
+# fbdemo-fbmode --kms ended by a signal is named with it, once; with the frame buffer beside,
+# the show plays there.
+check "fbdemo-fbmode --kms ended by SIGSEGV, KMS only" 1 - "not starting the show: no KMS card can be used" \
+    "" FBDEMO_OUTPUT=kms FAKE_KMS_SIGNAL=SEGV
+grep -qF "fbdemo-fbmode --kms was ended by signal 11 (SIGSEGV), so no KMS card could be looked at" "$work/err" ||
+    fail "the probe's signal was not named: $(cat "$work/err")"
+(sleep 2.5 && ln -s /dev/null "$work/late-segv") &
+check "fbdemo-fbmode --kms ended by SIGSEGV" 0 " [-D] [1280] [800]" "" "" FAKE_KMS_SIGNAL=SEGV \
+    FRAMEBUFFER="$work/late-segv" FBDEMO_WAIT=10
+wait
+[ "$(grep -c "ended by signal 11 (SIGSEGV)" "$work/err")" = 1 ] ||
+    fail "the probe's signal was not named once: $(cat "$work/err")"
+for output in hdmi kms:/dev/dri/card7 KMS "auto "; do
+    check "an FBDEMO_OUTPUT of \"$output\"" 1 - "FBDEMO_OUTPUT is \"$output\"; it must be auto, kms or fbdev" \
+        "" FBDEMO_OUTPUT="$output"
+done
 
 # The refusals after the mode was read.
 check "FBDEMO_ARGS of height 0" 1 - "a frame needs at least one row" "" FBDEMO_ARGS="-D 1280 0"
@@ -366,14 +407,14 @@ done
 launch_args=(--now)
 check "an unknown argument" 1 - "unknown argument \"--now\"" ""
 launch_args=()
-# The settings pass FBDEMO_OUTPUT and FBDEMO_PACE to the show as they are, and each setting
-# has a most length.
+# The settings pass FBDEMO_PACE to the show as it is, even empty, and each setting has a most
+# length.
 check "FBDEMO_OUTPUT and FBDEMO_PACE" 0 " [-D] [1280] [800]" "" "" \
-    FBDEMO_OUTPUT=kms:/dev/dri/card7 FBDEMO_PACE=60
-[ "$(cat "$work/output")" = "kms:/dev/dri/card7 60" ] ||
-    fail "FBDEMO_OUTPUT and FBDEMO_PACE reached the show as: $(cat "$work/output")"
-check "neither FBDEMO_OUTPUT nor FBDEMO_PACE" 0 " [-D] [1280] [800]" "" ""
-[ "$(cat "$work/output")" = "unset unset" ] || fail "the show got: $(cat "$work/output")"
+    FBDEMO_OUTPUT=fbdev FBDEMO_PACE=60
+output_was "fbdev 60" "FBDEMO_OUTPUT and FBDEMO_PACE"
+check "an empty FBDEMO_PACE" 0 " [-D] [1024] [768]" "FBDEMO_PACE= fbdemo -D 1024 768" "" \
+    FAKE_KMS="$kms" FBDEMO_PACE=
+output_was "kms:/dev/dri/card0:Virtual-1 " "an empty FBDEMO_PACE"
 long_path=/$(printf '%04096d' 0)
 check "a FRAMEBUFFER longer than a path" 1 - "FRAMEBUFFER is 4097 bytes long, more than the 4095" "" \
     FRAMEBUFFER="$long_path"
@@ -558,5 +599,12 @@ stop "a show that does not heed SIGTERM" TERM launcher 143 \
 stop "SIGTERM during the wait for the display" TERM group 143 \
     "stopped by signal 15 (SIGTERM) while waiting for $work/none; the show was not started" wait \
     FRAMEBUFFER="$work/none" FBDEMO_WAIT=60
+[ ! -e "$work/started" ] || fail "a stop during the wait started the show"
+stop "SIGTERM during the look for a KMS display" TERM launcher 143 \
+    "stopped by signal 15 (SIGTERM) while waiting for /dev/null; the show was not started" wait \
+    FAKE_KMS_SLEEP=60
+stop "SIGINT during the wait for a KMS display" INT group 130 \
+    "stopped by signal 2 (SIGINT) while waiting for a KMS card's display; the show was not started" \
+    wait FBDEMO_OUTPUT=kms FBDEMO_WAIT=60
 [ ! -e "$work/started" ] || fail "a stop during the wait started the show"
 echo "PASS: $ran launches"

@@ -1,9 +1,10 @@
-// fbdemo-launch: plays the fbdemo show once on the board's frame buffer, at the panel's size.
-// It is what fbdemo.service runs; fbdemo-launch(1) tells the whole of what it does.
+// fbdemo-launch: plays the fbdemo show once on the board's display (a KMS card's, else the
+// frame buffer), at the panel's size. It is what fbdemo.service runs; fbdemo-launch(1) tells
+// the whole of what it does.
 //
-// One straight run: the settings, the kernel's command line, the wait for the display, the
-// output chosen from the mode that fbdemo-fbmode reads, the show started and copied line by
-// line, then the show's status. A stop (SIGTERM, SIGINT, SIGHUP) reaches whichever child is
+// One straight run: the settings, the kernel's command line, the wait for a display, the
+// output chosen from what fbdemo-fbmode reports, the show started and copied line by line,
+// then the show's status. A stop (SIGTERM, SIGINT, SIGHUP) reaches whichever child is
 // running, and the launcher ends only once that child has ended.
 #include <fcntl.h>
 #include <poll.h>
@@ -209,6 +210,10 @@ bool hold_standard_fds(bool* console_closed) {
 
 // ---- Settings ----
 
+// Where the show may play: a KMS card with a display connected when there is one, else the
+// frame buffer (auto), or only one of them.
+enum class Choice { automatic, kms, fbdev };
+
 struct Settings {
     std::string framebuffer = "/dev/fb0";
     std::string bindir;
@@ -216,6 +221,8 @@ struct Settings {
     long wait = DEFAULT_WAIT_SECONDS;
     std::string cmdline = "/proc/cmdline";
     std::optional<std::string> args;  // FBDEMO_ARGS as given (unset: none)
+    Choice choice = Choice::automatic;
+    std::string pace = "display";  // FBDEMO_PACE as given, even empty; display when unset
 };
 
 // A setting of the environment: unset or empty gives none; longer than `most` is refused.
@@ -227,6 +234,20 @@ std::optional<std::string> setting(const char* name, size_t most) {
     const size_t length = std::strlen(v);
     if (length > most) {
         tool_die(std::string(name) + " is " + std::to_string(length) +
+                 " bytes long, more than the " + std::to_string(most) +
+                 " that this setting may have");
+    }
+    return std::string(v);
+}
+
+// A setting that counts even when empty: unset gives none; longer than `most` is refused.
+std::optional<std::string> setting_as_given(const char* name, size_t most) {
+    const char* v = std::getenv(name);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    if (std::strlen(v) > most) {
+        tool_die(std::string(name) + " is " + std::to_string(std::strlen(v)) +
                  " bytes long, more than the " + std::to_string(most) +
                  " that this setting may have");
     }
@@ -272,17 +293,20 @@ Settings read_settings() {
             s.bindir.ends_with("/bin") ? s.bindir.substr(0, s.bindir.size() - 4) : s.bindir + "/..";
         s.datadir = prefix + "/share/fbdemo";
     }
-    if (const char* args = std::getenv("FBDEMO_ARGS")) {
-        if (std::strlen(args) > MOST_SETTING_BYTES) {
-            tool_die("FBDEMO_ARGS is " + std::to_string(std::strlen(args)) +
-                     " bytes long, more than the " + std::to_string(MOST_SETTING_BYTES) +
-                     " that this setting may have");
+    s.args = setting_as_given("FBDEMO_ARGS", MOST_SETTING_BYTES);
+    if (auto v = setting("FBDEMO_OUTPUT", MOST_SETTING_BYTES)) {
+        if (*v == "kms") {
+            s.choice = Choice::kms;
+        } else if (*v == "fbdev") {
+            s.choice = Choice::fbdev;
+        } else if (*v != "auto") {
+            tool_die("FBDEMO_OUTPUT is " + quoted(*v) + "; it must be auto, kms or fbdev");
         }
-        s.args = args;
     }
-    // Passed to the show as they are; only their length is held here.
-    setting("FBDEMO_OUTPUT", MOST_PATH_BYTES);
-    setting("FBDEMO_PACE", MOST_SETTING_BYTES);
+    // The show reads the pace; an empty one reaches it as it is.
+    if (auto v = setting_as_given("FBDEMO_PACE", MOST_SETTING_BYTES)) {
+        s.pace = *v;
+    }
     return s;
 }
 
@@ -347,58 +371,6 @@ bool show_is_off(const Settings& s) {
     say("stopped by " + signal_words(stop_requested) + " while " + doing +
         "; the show was not started");
     std::exit(128 + stop_requested);
-}
-
-// ---- The display ----
-
-bool display_ready(const std::string& fb) {
-    struct stat st = {};
-    return stat(fb.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
-           faccessat(AT_FDCWD, fb.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
-}
-
-// Waits for the frame buffer, but not for ever: its driver may load late, and a new device
-// node is root's alone until udev gives it to the group video. Returns false when there is
-// no display to play on (the show is skipped); ends the launcher when the device is there
-// but cannot be used.
-bool wait_for_display(const Settings& s) {
-    const std::string& fb = s.framebuffer;
-    timespec start = {};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        if (display_ready(fb)) {
-            return true;
-        }
-        timespec now = {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long waited_ms =
-            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (waited_ms >= s.wait * 1000) {
-            break;
-        }
-        std::vector<pollfd> none;
-        wait_for(none, static_cast<int>(std::min<long>(1000, s.wait * 1000 - waited_ms)));
-        if (stop_requested != 0) {
-            stopped_while("waiting for " + fb);
-        }
-    }
-    struct stat st = {};
-    if (stat(fb.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
-        say(fb +
-            " cannot be opened for reading and writing by the show's user (its owner and mode "
-            "come from udev: the group video may write it)");
-        say("fix: ls -l " + fb + " should show crw-rw---- root video; udevadm trigger " + fb +
-            " sets it again");
-        std::exit(1);
-    }
-    if (lstat(fb.c_str(), &st) == 0) {
-        say(fb + " is not a character device (a file left where the device belongs?)");
-        say("fix: remove it (rm " + fb + ") and load the display's driver, or boot again");
-        std::exit(1);
-    }
-    say("the show is skipped: no display (" + fb + " did not appear within " +
-        std::to_string(s.wait) + " seconds)");
-    return false;
 }
 
 // ---- Children ----
@@ -556,20 +528,42 @@ struct Output {
     int32_t width = 0;
     int32_t height = 0;
     bool presenter = false;  // the mode is not the frames' own: FBDEMO_PANEL=device
+    std::string kms;         // kms:CARD:CONNECTOR for the show's FBDEMO_OUTPUT; empty: fbdev
+    // Through the presenter or a KMS card a smaller show plays in the top-left corner.
+    bool shows_smaller() const { return presenter || !kms.empty(); }
 };
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> l;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        l.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return l;
+}
+
+// A report's lines to the journal as they are.
+void journal_report(const std::string& report) {
+    if (!report.empty()) {
+        write_all(STDERR_FILENO, report);
+        if (!report.ends_with('\n')) {
+            write_all(STDERR_FILENO, "\n");
+        }
+    }
+}
+
+// How a tool ended when a signal ended it, killed by the launcher after its time or not.
+std::string tool_ended_by(const ChildEnd& end) {
+    return signal_words(end.signal) +
+           (end.killed ? " after " + std::to_string(TOOL_MOST_SECONDS) + " seconds" : "");
+}
 
 // The size and the presenter from the last line of the report that names them:
 // "fbdemo -D W H" or "FBDEMO_PANEL=device fbdemo -D W H".
 std::optional<Output> output_from_report(const std::string& report) {
     std::optional<Output> found;
-    size_t at = 0;
-    while (at < report.size()) {
-        size_t end = report.find('\n', at);
-        if (end == std::string::npos) {
-            end = report.size();
-        }
-        std::string_view line(report.data() + at, end - at);
-        at = end + 1;
+    for (std::string_view line : lines(report)) {
         Output o;
         constexpr std::string_view PANEL = "FBDEMO_PANEL=device ";
         if (line.starts_with(PANEL)) {
@@ -598,10 +592,177 @@ std::optional<Output> output_from_report(const std::string& report) {
     return found;
 }
 
-// Chooses how the frames reach the display: fbdemo-fbmode reads the frame buffer's mode and
-// prints it, then the show's command for it (status 0), or each reason it cannot show the
-// frames with a fix (status 2). Its whole report goes to the journal.
-Output choose_output(const Settings& s) {
+// ---- The display: a KMS card's or the frame buffer ----
+
+// The KMS output from the line "FBDEMO_OUTPUT=kms:CARD:CONNECTOR fbdemo -D W H" of
+// fbdemo-fbmode --kms; a report without it is no KMS display.
+std::optional<Output> kms_from_report(const std::string& report) {
+    constexpr std::string_view SETTING = "FBDEMO_OUTPUT=";
+    constexpr std::string_view COMMAND = " fbdemo -D ";
+    for (std::string_view line : lines(report)) {
+        if (!line.starts_with(std::string(SETTING) + "kms:")) {
+            continue;
+        }
+        line.remove_prefix(SETTING.size());
+        Output o;
+        o.kms = std::string(line.substr(0, line.find(' ')));
+        line.remove_prefix(o.kms.size());
+        if (!line.starts_with(COMMAND)) {
+            continue;
+        }
+        line.remove_prefix(COMMAND.size());
+        // Each a whole number alone: no sign, no blank, nothing after the height.
+        const size_t blank = std::min(line.find(' '), line.size());
+        const std::string w(line.substr(0, blank));
+        const std::string h(line.substr(std::min(blank + 1, line.size())));
+        const auto width = tool_whole_number(w.c_str(), 1, INT32_MAX);
+        const auto height = tool_whole_number(h.c_str(), 1, INT32_MAX);
+        if (width && height) {
+            o.width = static_cast<int32_t>(*width);
+            o.height = static_cast<int32_t>(*height);
+            return o;
+        }
+    }
+    return std::nullopt;
+}
+
+// One look for a KMS card with a display connected: fbdemo-fbmode --kms names the card's
+// connector and preferred mode (status 0), says that no card has a display connected (2), or
+// why a card cannot be used (1).
+struct KmsLook {
+    std::string report;
+    std::optional<ChildEnd> end;  // none: fbdemo-fbmode could not be started
+    std::string not_started;      // why it could not
+    std::optional<Output> display;
+};
+
+KmsLook look_for_kms(const Settings& s) {
+    const std::string tool = s.bindir + "/fbdemo-fbmode";
+    ReportSink report;
+    KmsLook look;
+    look.end = run_child({tool, "--kms"}, child_environment({}, {}), report, TOOL_MOST_SECONDS);
+    if (!look.end) {
+        look.not_started = "cannot start " + tool + " --kms: " + std::strerror(errno);
+    }
+    look.report = std::move(report.text);
+    if (look.end && look.end->signal == 0 && look.end->status == 0) {
+        look.display = kms_from_report(look.report);
+    }
+    return look;
+}
+
+// Says what kept fbdemo-fbmode --kms from answering, if anything did.
+bool say_look_failed(const KmsLook& look) {
+    if (!look.end) {
+        say(look.not_started);
+        return true;
+    }
+    if (look.end->signal == 0) {
+        return false;
+    }
+    say("fbdemo-fbmode --kms was ended by " + tool_ended_by(*look.end) +
+        ", so no KMS card could be looked at");
+    if (look.end->signal == SIGILL) {
+        say_processor();
+    }
+    return true;
+}
+
+bool display_ready(const std::string& fb) {
+    struct stat st = {};
+    return stat(fb.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+           faccessat(AT_FDCWD, fb.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+// The display the wait found: a KMS card's, with fbdemo-fbmode's report, or (no kms) the
+// frame buffer.
+struct Found {
+    std::optional<Output> kms;
+    std::string report;
+};
+
+// Waits for a display, but not for ever: a KMS card with a display connected (looked at
+// first) or the frame buffer, as FBDEMO_OUTPUT allows. Their drivers may load late, and a new
+// device node is root's alone until udev gives it to the group video. Returns nothing when
+// there is no display to play on (the show is skipped); ends the launcher when a display is
+// there but cannot be used.
+std::optional<Found> wait_for_display(const Settings& s) {
+    const std::string& fb = s.framebuffer;
+    const std::string waiting =
+        "waiting for " + (s.choice == Choice::kms ? std::string("a KMS card's display") : fb);
+    KmsLook look;
+    bool failure_said = false;
+    timespec start = {};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (s.choice != Choice::fbdev) {
+            look = look_for_kms(s);
+            if (stop_requested != 0) {
+                stopped_while(waiting);
+            }
+            if (look.display) {
+                return Found{look.display, look.report};
+            }
+            // With the frame buffer to fall back on, a look that fails is named once.
+            if (s.choice == Choice::automatic && !failure_said) {
+                failure_said = say_look_failed(look);
+            }
+        }
+        if (s.choice != Choice::kms && display_ready(fb)) {
+            return Found{};
+        }
+        timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long waited_ms =
+            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited_ms >= s.wait * 1000) {
+            break;
+        }
+        std::vector<pollfd> none;
+        wait_for(none, static_cast<int>(std::min<long>(1000, s.wait * 1000 - waited_ms)));
+        if (stop_requested != 0) {
+            stopped_while(waiting);
+        }
+    }
+    const std::string within = " within " + std::to_string(s.wait) + " seconds";
+    if (s.choice == Choice::kms) {
+        journal_report(look.report);
+        if (!say_look_failed(look) && look.end->status == 2) {
+            say("the show is skipped: no display (no KMS card had a display connected" + within +
+                ")");
+            return std::nullopt;
+        }
+        say("not starting the show: no KMS card can be used (see above)");
+        std::exit(1);
+    }
+    struct stat st = {};
+    if (stat(fb.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+        say(fb +
+            " cannot be opened for reading and writing by the show's user (its owner and mode "
+            "come from udev: the group video may write it)");
+        say("fix: ls -l " + fb + " should show crw-rw---- root video; udevadm trigger " + fb +
+            " sets it again");
+        std::exit(1);
+    }
+    if (lstat(fb.c_str(), &st) == 0) {
+        say(fb + " is not a character device (a file left where the device belongs?)");
+        say("fix: remove it (rm " + fb + ") and load the display's driver, or boot again");
+        std::exit(1);
+    }
+    say("the show is skipped: no display (" + fb + " did not appear" + within +
+        (s.choice == Choice::automatic ? ", and no KMS card has a display connected" : "") + ")");
+    return std::nullopt;
+}
+
+// Chooses how the frames reach the display. A KMS card's display is shown as
+// fbdemo-fbmode --kms named it, at its mode's size. For the frame buffer, fbdemo-fbmode reads
+// its mode and prints it, then the show's command for it (status 0), or each reason it cannot
+// show the frames with a fix (status 2). Either report goes to the journal whole.
+Output choose_output(const Settings& s, const Found& found) {
+    if (found.kms) {
+        journal_report(found.report);
+        return *found.kms;
+    }
     const std::string tool = s.bindir + "/fbdemo-fbmode";
     ReportSink report;
     const auto end =
@@ -610,18 +771,12 @@ Output choose_output(const Settings& s) {
         say("not starting the show: cannot start " + tool + ": " + std::strerror(errno));
         std::exit(1);
     }
-    if (!report.text.empty()) {
-        write_all(STDERR_FILENO, report.text);
-        if (!report.text.ends_with('\n')) {
-            write_all(STDERR_FILENO, "\n");
-        }
-    }
+    journal_report(report.text);
     if (stop_requested != 0) {
         stopped_while("reading the mode of " + s.framebuffer);
     }
     if (end->signal != 0) {
-        say("not starting the show: fbdemo-fbmode was ended by " + signal_words(end->signal) +
-            (end->killed ? " after " + std::to_string(TOOL_MOST_SECONDS) + " seconds" : "") +
+        say("not starting the show: fbdemo-fbmode was ended by " + tool_ended_by(*end) +
             ", so the mode of " + s.framebuffer + " could not be read");
         if (end->signal == SIGILL) {
             say_processor();
@@ -700,14 +855,14 @@ std::vector<std::string> show_arguments(const Settings& s, const Output& o) {
         }
     }
     std::string reasons;
-    // Through the presenter a smaller show plays in the panel's top-left corner; without it
-    // the frame's width must be the line's.
-    if (o.presenter && w > o.width) {
+    // Through the presenter or a KMS card a smaller show plays in the panel's top-left corner;
+    // on the frame buffer's own layout the frame's width must be the line's.
+    if (o.shows_smaller() && w > o.width) {
         reasons += "; the panel shows " + panel_w + " pixels across, fewer than the frame's " +
                    std::to_string(w);
-    } else if (o.presenter && w < 1) {
+    } else if (o.shows_smaller() && w < 1) {
         reasons += "; a frame needs at least one column";
-    } else if (!o.presenter && w != o.width) {
+    } else if (!o.shows_smaller() && w != o.width) {
         reasons += "; the lines of " + s.framebuffer + " hold " + panel_w + " pixels, so a frame " +
                    std::to_string(w) + " pixels wide would be scrambled";
     }
@@ -866,13 +1021,19 @@ int play(const Settings& s, const Output& o, const std::vector<std::string>& arg
     if (getcwd(cwd, sizeof cwd) != nullptr) {
         add.push_back(std::string("PWD=") + cwd);
     }
-    // The presenter is the launcher's choice alone, made from the mode; FBDEMO_OUTPUT and
-    // FBDEMO_PACE reach the show as they are.
+    // The output and the presenter are the launcher's choice alone, made from what it found.
+    add.push_back("FBDEMO_OUTPUT=" + (o.kms.empty() ? std::string("fbdev") : o.kms));
+    add.push_back("FBDEMO_PACE=" + s.pace);
     if (o.presenter) {
         add.emplace_back("FBDEMO_PANEL=device");
     }
-    say(std::string("starting: ") + (o.presenter ? "FBDEMO_PANEL=device " : "") + "fbdemo " +
-        join(args) + " (in " + s.datadir + ", on " + s.framebuffer + ")");
+    if (!o.kms.empty()) {
+        say("starting: FBDEMO_OUTPUT=" + o.kms + " FBDEMO_PACE=" + join({s.pace}) + " fbdemo " +
+            join(args) + " (in " + s.datadir + ")");
+    } else {
+        say(std::string("starting: ") + (o.presenter ? "FBDEMO_PANEL=device " : "") + "fbdemo " +
+            join(args) + " (in " + s.datadir + ", on " + s.framebuffer + ")");
+    }
     take_signals();
     if (stop_requested != 0) {
         stopped_while("choosing the show's size");
@@ -882,7 +1043,9 @@ int play(const Settings& s, const Output& o, const std::vector<std::string>& arg
     std::optional<ChildEnd> end;
     {
         ShowCopy copy(console_closed);
-        end = run_child(argv, child_environment({"FBDEMO_PANEL", "PWD"}, add), copy, 0);
+        end = run_child(
+            argv, child_environment({"FBDEMO_PANEL", "FBDEMO_OUTPUT", "FBDEMO_PACE", "PWD"}, add),
+            copy, 0);
         copy.finish();
     }
     if (!end) {
@@ -928,10 +1091,11 @@ int main(int argc, char** argv) {
         say("the show is skipped: fbdemo.enable=0 is on the kernel's command line");
         return 0;
     }
-    if (!wait_for_display(s)) {
+    const std::optional<Found> found = wait_for_display(s);
+    if (!found) {
         return 0;
     }
-    const Output o = choose_output(s);
+    const Output o = choose_output(s, *found);
     const std::vector<std::string> args = show_arguments(s, o);
     return play(s, o, args, console_closed);
 }
