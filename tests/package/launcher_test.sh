@@ -486,8 +486,9 @@ mkdir -p "$work/ill"
 printf '#!/bin/sh\nkill -s ILL $$\n' >"$work/ill/fbdemo-fbmode"
 chmod +x "$work/ill/fbdemo-fbmode"
 ln -s "$work/bin/fbdemo" "$work/ill/fbdemo"
+# On fbdev alone, so that the KMS probe (the same program) does not say it first.
 check "fbdemo-fbmode ended by SIGILL" 1 - "fbdemo-fbmode was ended by signal 4 (SIGILL), so the mode of /dev/null could not be read" \
-    "" FBDEMO_BINDIR="$work/ill"
+    "" FBDEMO_BINDIR="$work/ill" FBDEMO_OUTPUT=fbdev
 # The oldest processor the package's programs run on, by the launcher's own machine.
 case $(od -An -tu2 -j18 -N2 "$launch" | tr -d ' ') in
 40) minimum="ARMv6 with VFPv2" ;;
