@@ -559,6 +559,27 @@ std::string tool_ended_by(const ChildEnd& end) {
            (end.killed ? " after " + std::to_string(TOOL_MOST_SECONDS) + " seconds" : "");
 }
 
+// The size of a line "fbdemo -D W H" of a report, each a whole number alone (no sign, no
+// blank, nothing after the height), into *o; false for any other line.
+bool read_show_size(std::string_view line, Output* o) {
+    constexpr std::string_view COMMAND = "fbdemo -D ";
+    if (!line.starts_with(COMMAND)) {
+        return false;
+    }
+    line.remove_prefix(COMMAND.size());
+    const size_t blank = std::min(line.find(' '), line.size());
+    const std::string w(line.substr(0, blank));
+    const std::string h(line.substr(std::min(blank + 1, line.size())));
+    const auto width = tool_whole_number(w.c_str(), 1, INT32_MAX);
+    const auto height = tool_whole_number(h.c_str(), 1, INT32_MAX);
+    if (!width || !height) {
+        return false;
+    }
+    o->width = static_cast<int32_t>(*width);
+    o->height = static_cast<int32_t>(*height);
+    return true;
+}
+
 // The size and the presenter from the last line of the report that names them:
 // "fbdemo -D W H" or "FBDEMO_PANEL=device fbdemo -D W H".
 std::optional<Output> output_from_report(const std::string& report) {
@@ -570,22 +591,7 @@ std::optional<Output> output_from_report(const std::string& report) {
             o.presenter = true;
             line.remove_prefix(PANEL.size());
         }
-        constexpr std::string_view COMMAND = "fbdemo -D ";
-        if (!line.starts_with(COMMAND)) {
-            continue;
-        }
-        line.remove_prefix(COMMAND.size());
-        const size_t blank = line.find(' ');
-        if (blank == std::string_view::npos) {
-            continue;
-        }
-        const std::string w(line.substr(0, blank));
-        const std::string h(line.substr(blank + 1));
-        const auto width = tool_whole_number(w.c_str(), 1, INT32_MAX);
-        const auto height = tool_whole_number(h.c_str(), 1, INT32_MAX);
-        if (width && height) {
-            o.width = static_cast<int32_t>(*width);
-            o.height = static_cast<int32_t>(*height);
+        if (read_show_size(line, &o)) {
             found = o;
         }
     }
@@ -598,28 +604,15 @@ std::optional<Output> output_from_report(const std::string& report) {
 // fbdemo-fbmode --kms; a report without it is no KMS display.
 std::optional<Output> kms_from_report(const std::string& report) {
     constexpr std::string_view SETTING = "FBDEMO_OUTPUT=";
-    constexpr std::string_view COMMAND = " fbdemo -D ";
     for (std::string_view line : lines(report)) {
-        if (!line.starts_with(std::string(SETTING) + "kms:")) {
+        if (!line.starts_with(SETTING) || !line.substr(SETTING.size()).starts_with("kms:")) {
             continue;
         }
         line.remove_prefix(SETTING.size());
         Output o;
         o.kms = std::string(line.substr(0, line.find(' ')));
         line.remove_prefix(o.kms.size());
-        if (!line.starts_with(COMMAND)) {
-            continue;
-        }
-        line.remove_prefix(COMMAND.size());
-        // Each a whole number alone: no sign, no blank, nothing after the height.
-        const size_t blank = std::min(line.find(' '), line.size());
-        const std::string w(line.substr(0, blank));
-        const std::string h(line.substr(std::min(blank + 1, line.size())));
-        const auto width = tool_whole_number(w.c_str(), 1, INT32_MAX);
-        const auto height = tool_whole_number(h.c_str(), 1, INT32_MAX);
-        if (width && height) {
-            o.width = static_cast<int32_t>(*width);
-            o.height = static_cast<int32_t>(*height);
+        if (line.starts_with(' ') && read_show_size(line.substr(1), &o)) {
             return o;
         }
     }
