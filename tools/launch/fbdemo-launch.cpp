@@ -225,10 +225,10 @@ struct Settings {
     std::string pace = "display";  // FBDEMO_PACE as given, even empty; display when unset
 };
 
-// A setting of the environment: unset or empty gives none; longer than `most` is refused.
-std::optional<std::string> setting(const char* name, size_t most) {
+// A setting that counts even when empty: unset gives none; longer than `most` is refused.
+std::optional<std::string> setting_as_given(const char* name, size_t most) {
     const char* v = std::getenv(name);
-    if (v == nullptr || v[0] == '\0') {
+    if (v == nullptr) {
         return std::nullopt;
     }
     const size_t length = std::strlen(v);
@@ -240,18 +240,13 @@ std::optional<std::string> setting(const char* name, size_t most) {
     return std::string(v);
 }
 
-// A setting that counts even when empty: unset gives none; longer than `most` is refused.
-std::optional<std::string> setting_as_given(const char* name, size_t most) {
-    const char* v = std::getenv(name);
-    if (v == nullptr) {
+// A setting of the environment: unset or empty gives none; longer than `most` is refused.
+std::optional<std::string> setting(const char* name, size_t most) {
+    std::optional<std::string> v = setting_as_given(name, most);
+    if (v && v->empty()) {
         return std::nullopt;
     }
-    if (std::strlen(v) > most) {
-        tool_die(std::string(name) + " is " + std::to_string(std::strlen(v)) +
-                 " bytes long, more than the " + std::to_string(most) +
-                 " that this setting may have");
-    }
-    return std::string(v);
+    return v;
 }
 
 // The directory of this program: the other programs of the package lie beside it, and the
